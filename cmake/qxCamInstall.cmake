@@ -1,0 +1,30 @@
+# Install rules, the CMake package (find_package(qxCam) -> qxCam::qxCam) and
+# the pkg-config file.
+include(CMakePackageConfigHelpers)
+
+install(TARGETS qxCam qxFileIO qxMemLeak qxKernel
+    EXPORT qxCamTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR}
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+install(FILES
+    ${PROJECT_SOURCE_DIR}/include/qxCam.h
+    ${PROJECT_SOURCE_DIR}/hostlibs/qxFileIO/include/qxFileIO.h
+    ${PROJECT_SOURCE_DIR}/hostlibs/qxMemLeak/include/qxMemLeak.h
+    ${PROJECT_SOURCE_DIR}/hostlibs/qxKernel/include/qxKernel.h
+    DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+
+set(QXCAM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxCam)
+install(EXPORT qxCamTargets NAMESPACE qxCam:: DESTINATION ${QXCAM_CMAKE_DIR})
+configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/qxCamConfig.cmake.in
+    ${PROJECT_BINARY_DIR}/qxCamConfig.cmake
+    INSTALL_DESTINATION ${QXCAM_CMAKE_DIR})
+write_basic_package_version_file(${PROJECT_BINARY_DIR}/qxCamConfigVersion.cmake
+    COMPATIBILITY SameMajorVersion)
+install(FILES
+    ${PROJECT_BINARY_DIR}/qxCamConfig.cmake
+    ${PROJECT_BINARY_DIR}/qxCamConfigVersion.cmake
+    DESTINATION ${QXCAM_CMAKE_DIR})
+
+configure_file(${PROJECT_SOURCE_DIR}/cmake/qxCam.pc.in ${PROJECT_BINARY_DIR}/qxCam.pc @ONLY)
+install(FILES ${PROJECT_BINARY_DIR}/qxCam.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)

@@ -1,0 +1,81 @@
+// The camera record and the operations the exported functions are built
+// from. One camera exists at a time, reached through flyCam.
+#ifndef QXCAM_QUORFLYCAM_FLYCAM_H
+#define QXCAM_QUORFLYCAM_FLYCAM_H
+
+#include <stdint.h>
+
+#include "math/types.h"
+#include "qxCam.h"
+
+// The allocation site name every block of this module is tagged with.
+#define FLYCAM_SITE_FILE "quorFlyCam"
+
+struct FlyCamKnot {
+    Vec3 position;
+    Vec3 direction;
+};
+
+typedef Quaternion OrientationKey;
+
+// Field order is part of the design; keep it.
+struct FlyCam {
+    Vec3 position;
+    Quaternion orientation;
+    int32_t state; // FC_STATE
+    FlyCamKnot* knots;
+    OrientationKey* keys;
+    int32_t knotCount;
+    int32_t keyCount;
+    int32_t numLoops;
+    float bank;
+    float speed;
+    float segmentDistance;
+    float segmentLength;
+    int32_t currentKnot;
+    int32_t nextKnot;
+    int32_t loopsDone;
+    int32_t closed;
+    float totalLength;
+    float travelled;
+};
+
+// The current camera; null while none exists.
+extern FlyCam* flyCam;
+
+// --- record and arrays
+void FlyCam_Construct(FlyCam* cam);
+void FlyCam_ClearPath(FlyCam* cam);
+// Appends one element to *array (count *count, element size elemSize) by the
+// growth rule: a new zero-filled block with room for ten more whenever the
+// count is a multiple of 10. `line` is the caller's allocation site. Returns
+// false, leaving array and count untouched, when the block could not be had.
+bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsigned long elemSize,
+                       int line);
+bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, int line);
+float FlyCam_PathLength(const FlyCam* cam);
+// Chord length between the positions of knots a and b (double precision).
+double FlyCam_ChordLength(const FlyCam* cam, int32_t a, int32_t b);
+
+// --- segment set-up and rewind
+int32_t FlyCam_NextKnot(const FlyCam* cam, int32_t i);
+int32_t FlyCam_PrevKnot(const FlyCam* cam, int32_t i);
+// Makes segment i current; returns true when it wrapped past the last segment.
+bool FlyCam_SetSegment(FlyCam* cam, int32_t i);
+void FlyCam_Rewind(FlyCam* cam);
+
+// --- path build and orientation keys
+// Returns false when a key could not be allocated; the keys are then empty.
+bool FlyCam_RebuildPath(FlyCam* cam);
+Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i);
+bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis,
+                              float chordLength);
+void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t);
+
+// --- playback
+void FlyCam_Seek(FlyCam* cam, float distance);
+void FlyCam_Advance(FlyCam* cam, float dt);
+void FlyCam_EvaluatePosition(FlyCam* cam, float t);
+void FlyCam_BuildViewMatrix(const FlyCam* cam, Matrix4* view);
+
+#endif
