@@ -195,8 +195,9 @@ QXCAM_FUNC qxResult quorFlyCam_Update(float dt, qxMatrix4* view);
  * (no loop is counted). Position and orientation follow at the next advance;
  * the state, the loop counter and the progress do not change. A negative
  * distance selects segment 0 with that negative remainder. A distance that
- * is not finite, or a path without length, changes nothing. Costs at most
- * one pass over the knots. Does nothing without a camera. */
+ * is not finite changes nothing, and neither does a distance of 0 or more on
+ * a path without knots or without length. The cost is bounded by the knot
+ * count, whatever the distance. Does nothing without a camera. */
 QXCAM_FUNC void quorFlyCam_SetPosition(float distance);
 
 /* ---- Settings ---------------------------------------------------------- */

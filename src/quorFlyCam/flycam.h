@@ -65,6 +65,9 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i);
 void FlyCam_Rewind(FlyCam* cam);
 
 // --- path build and orientation keys
+// Hands every knot position to the spline and builds the curve; a camera
+// without knots leaves the spline as it is.
+void FlyCam_BuildSpline(const FlyCam* cam);
 // Returns false when a key could not be allocated; the keys are then empty.
 bool FlyCam_RebuildPath(FlyCam* cam);
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i);
