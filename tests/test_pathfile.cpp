@@ -1,0 +1,322 @@
+// Path files: the name rule, the byte format, and loads that are all or
+// nothing.
+#include "camera_fixture.h"
+
+#include <cstring>
+#include <string>
+
+#include "host/host_api.h"
+
+namespace {
+
+const std::string kDir = "C:\\game\\base\\__worlds\\";
+
+std::vector<uint8_t> Header()
+{
+    const char text[] = "FLY CAM PATH (1.0.0.0000)";
+    return std::vector<uint8_t>(text, text + 26); // with the zero byte
+}
+
+void PutI32(std::vector<uint8_t>& out, int32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
+}
+
+void PutF32(std::vector<uint8_t>& out, float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, 4);
+    PutI32(out, static_cast<int32_t>(bits));
+}
+
+std::vector<uint8_t> File(int32_t count, const std::vector<std::vector<float>>& knots)
+{
+    std::vector<uint8_t> bytes = Header();
+    PutI32(bytes, count);
+    for (const std::vector<float>& k : knots)
+        for (float f : k)
+            PutF32(bytes, f);
+    return bytes;
+}
+
+// Everything a refused load must leave as it was.
+struct Snapshot {
+    explicit Snapshot(const FlyCam* cam)
+        : record(*cam), knots(cam->knots, cam->knots + cam->knotCount),
+          keys(cam->keys, cam->keys + cam->keyCount)
+    {
+    }
+
+    void ExpectSame(const FlyCam* cam, const std::string& what) const
+    {
+        EXPECT_EQ(std::memcmp(&record, cam, sizeof record), 0) << what;
+        EXPECT_EQ(std::memcmp(knots.data(), cam->knots, knots.size() * sizeof(FlyCamKnot)), 0)
+            << what;
+        EXPECT_EQ(std::memcmp(keys.data(), cam->keys, keys.size() * sizeof(OrientationKey)), 0)
+            << what;
+    }
+
+    FlyCam record;
+    std::vector<FlyCamKnot> knots;
+    std::vector<OrientationKey> keys;
+};
+
+} // namespace
+
+TEST_F(CameraTest, SavedBytesAreTheHeaderTheCountAndTheKnots)
+{
+    RecordTriangle();
+    ASSERT_EQ(quorFlyCam_SavePath("loop"), S_OK);
+    const std::vector<uint8_t> expected = File(
+        4, {{0, 0, 0, 0, 0, 1}, {10, 0, 0, 0, 0, 1}, {10, 10, 0, 0, 0, 1}, {0, 0, 0, 0, 0, 1}});
+    ASSERT_EQ(fakeHost.files.count(kDir + "loop.quorFlyCam"), 1u);
+    EXPECT_EQ(fakeHost.files[kDir + "loop.quorFlyCam"], expected);
+    EXPECT_EQ(expected.size(), 30u + 24u * 4u);
+
+    ASSERT_EQ(fakeHost.creates.size(), 1u);
+    const FakeCreateCall& open = fakeHost.creates[0];
+    EXPECT_EQ(open.access, GENERIC_WRITE);
+    EXPECT_EQ(open.share, 0u);
+    EXPECT_FALSE(open.security);
+    EXPECT_EQ(open.disposition, CREATE_ALWAYS);
+    EXPECT_EQ(open.flags, FILE_ATTRIBUTE_NORMAL);
+    EXPECT_FALSE(open.templateFile);
+    EXPECT_EQ(fakeHost.closes, 1);
+}
+
+TEST_F(CameraTest, EmptyCameraSavesThirtyBytesAndLoadsBack)
+{
+    ASSERT_EQ(quorFlyCam_SavePath("empty"), S_OK);
+    EXPECT_EQ(fakeHost.files[kDir + "empty.quorFlyCam"], File(0, {}));
+    RecordTriangle();
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    ASSERT_EQ(quorFlyCam_LoadPath("empty"), S_OK);
+    EXPECT_EQ(cam->knotCount, 0);
+    EXPECT_EQ(cam->keyCount, 0);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+}
+
+TEST_F(CameraTest, RoundTripOfAClosedPath)
+{
+    RecordSquare();
+    const std::vector<FlyCamKnot> knots(cam->knots, cam->knots + cam->knotCount);
+    const std::vector<OrientationKey> keys(cam->keys, cam->keys + cam->keyCount);
+    ASSERT_EQ(quorFlyCam_SavePath("square"), S_OK);
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    fakeHost.calls.clear();
+
+    ASSERT_EQ(quorFlyCam_LoadPath("square"), S_OK);
+    ASSERT_EQ(cam->knotCount, 5); // no second closing knot
+    EXPECT_EQ(std::memcmp(knots.data(), cam->knots, 5 * sizeof(FlyCamKnot)), 0);
+    ASSERT_EQ(cam->keyCount, 4);
+    EXPECT_EQ(std::memcmp(keys.data(), cam->keys, 4 * sizeof(OrientationKey)), 0);
+    EXPECT_FLOAT_EQ(cam->totalLength, 400.0f);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+    EXPECT_EQ(cam->loopsDone, 0);
+    EXPECT_EQ(cam->travelled, 0.0f);
+    EXPECT_EQ(fakeHost.closes, 1 + 1);
+    // Neither the monitors nor the console are touched.
+    EXPECT_EQ(fakeHost.Count("zekKernel_"), fakeHost.Count("zekKernel_GetLaunchDirectory"));
+    EXPECT_EQ(fakeHost.Count("zekConsole"), 0);
+
+    const FakeCreateCall& open = fakeHost.creates.back();
+    EXPECT_EQ(open.access, GENERIC_READ);
+    EXPECT_EQ(open.share, 0u);
+    EXPECT_EQ(open.disposition, OPEN_EXISTING);
+    EXPECT_EQ(open.flags, FILE_ATTRIBUTE_NORMAL);
+}
+
+TEST_F(CameraTest, CountsAndTrailingBytes)
+{
+    struct Case {
+        const char* what;
+        std::vector<uint8_t> bytes;
+        int32_t knots;
+    };
+    std::vector<uint8_t> trailing = File(2, {{1, 2, 3, 0, 0, 1}, {4, 5, 6, 0, 0, 1}});
+    trailing.insert(trailing.end(), {9, 9, 9, 9, 9});
+    const Case cases[] = {
+        {"negative count", File(-5, {}), 0},
+        {"zero count", File(0, {{1, 2, 3, 4, 5, 6}}), 0},
+        {"trailing bytes", trailing, 2},
+        {"one knot", File(1, {{7, 8, 9, 1, 0, 0}}), 1},
+    };
+    for (const Case& c : cases) {
+        fakeHost.files["C:\\p"] = c.bytes;
+        ASSERT_EQ(quorFlyCam_LoadPath("C:\\p"), S_OK) << c.what;
+        EXPECT_EQ(cam->knotCount, c.knots) << c.what;
+        EXPECT_EQ(cam->keyCount, c.knots > 1 ? c.knots - 1 : 0) << c.what;
+        EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED) << c.what;
+    }
+    // The one-knot path stands at its knot with the identity orientation.
+    EXPECT_EQ(cam->position.x, 7.0f);
+    EXPECT_EQ(cam->orientation.w, 1.0f);
+}
+
+TEST_F(CameraTest, RefusedFilesLeaveTheCameraExactlyAsItWas)
+{
+    std::vector<uint8_t> badZero = File(0, {});
+    badZero[25] = '!';
+    std::vector<uint8_t> badText = File(0, {});
+    badText[3] = 'X';
+    std::vector<uint8_t> shortKnot = File(3, {{1, 1, 1, 0, 0, 1}, {2, 2, 2, 0, 0, 1}});
+    shortKnot.resize(shortKnot.size() + 10);
+    const std::vector<uint8_t> header = Header();
+    const struct {
+        const char* what;
+        std::vector<uint8_t> bytes;
+    } cases[] = {
+        {"26th byte not zero", badZero},
+        {"header text differs", badText},
+        {"short header", std::vector<uint8_t>(header.begin(), header.begin() + 20)},
+        {"short count", header},
+        {"more knots promised than held", shortKnot},
+        {"empty file", {}},
+    };
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(0.7f, &view), S_OK);
+    for (const auto& c : cases) {
+        fakeHost.files["C:\\bad"] = c.bytes;
+        const Snapshot before(cam);
+        const int closes = fakeHost.closes;
+        EXPECT_EQ(quorFlyCam_LoadPath("C:\\bad"), E_FAIL) << c.what;
+        EXPECT_EQ(fakeHost.closes, closes + 1) << c.what;
+        before.ExpectSame(cam, c.what);
+    }
+    // The curve is the old one too: playback goes on along the square.
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    EXPECT_EQ(cam->currentKnot, 0);
+    EXPECT_GT(cam->position.z, 52.0f);
+}
+
+TEST_F(CameraTest, EveryTruncationOfAValidFileIsRefusedAndChangesNothing)
+{
+    Record({{0, 0, 0}, {5, 1, 0}, {5, 2, 5}});
+    ASSERT_EQ(quorFlyCam_SavePath("C:\\full"), S_OK);
+    const std::vector<uint8_t> full = fakeHost.files["C:\\full"];
+    ASSERT_EQ(full.size(), 30u + 24u * 4u);
+    RecordSquare();
+    for (size_t length = 0; length < full.size(); ++length) {
+        fakeHost.files["C:\\cut"] = std::vector<uint8_t>(full.begin(), full.begin() + length);
+        const Snapshot before(cam);
+        EXPECT_EQ(quorFlyCam_LoadPath("C:\\cut"), E_FAIL) << length;
+        before.ExpectSame(cam, "length " + std::to_string(length));
+    }
+    EXPECT_EQ(fakeHost.opens, fakeHost.closes);
+    fakeHost.files["C:\\cut"] = full;
+    EXPECT_EQ(quorFlyCam_LoadPath("C:\\cut"), S_OK);
+    EXPECT_EQ(cam->knotCount, 4);
+}
+
+TEST_F(CameraTest, MissingFileIsRefused)
+{
+    RecordSquare();
+    const Snapshot before(cam);
+    EXPECT_EQ(quorFlyCam_LoadPath("nowhere"), E_FAIL);
+    before.ExpectSame(cam, "missing");
+    EXPECT_EQ(fakeHost.closes, 0); // nothing was opened
+    fakeHost.failCreate = true;
+    EXPECT_EQ(quorFlyCam_SavePath("denied"), E_FAIL);
+}
+
+TEST_F(CameraTest, NameRule)
+{
+    struct Case {
+        const char* name;
+        std::string path;
+    };
+    const Case cases[] = {
+        {"flight", kDir + "flight.quorFlyCam"},
+        {"city\\night", kDir + "city\\night.quorFlyCam"},
+        {"D:\\paths\\a.bin", "D:\\paths\\a.bin"},
+        {"odd:name", "odd:name"},
+#if !defined(_WIN32)
+        {"/tmp/abs.path", "/tmp/abs.path"},
+#endif
+    };
+    for (const Case& c : cases) {
+        fakeHost.creates.clear();
+        ASSERT_EQ(quorFlyCam_SavePath(c.name), S_OK) << c.name;
+        ASSERT_EQ(fakeHost.creates.size(), 1u);
+        EXPECT_EQ(fakeHost.creates[0].path, c.path);
+        EXPECT_EQ(quorFlyCam_LoadPath(c.name), S_OK) << c.name;
+        EXPECT_EQ(fakeHost.creates[1].path, c.path);
+    }
+}
+
+TEST_F(CameraTest, SavingOverAnExistingFileReplacesIt)
+{
+    fakeHost.files[kDir + "x.quorFlyCam"] = std::vector<uint8_t>(500, 0xAB);
+    RecordTriangle();
+    ASSERT_EQ(quorFlyCam_SavePath("x"), S_OK);
+    EXPECT_EQ(fakeHost.files[kDir + "x.quorFlyCam"].size(), 30u + 24u * 4u);
+}
+
+TEST_F(CameraTest, PathsAreLimitedTo255Characters)
+{
+    // The launch directory and the name together: 255 fits, 256 does not.
+    const size_t fixed = kDir.size() + std::strlen(".quorFlyCam");
+    const std::string fits(255 - fixed, 'n');
+    const std::string over(256 - fixed, 'n');
+    EXPECT_EQ(quorFlyCam_SavePath(fits.c_str()), S_OK);
+    EXPECT_EQ(fakeHost.creates.back().path.size(), 255u);
+    const size_t opened = fakeHost.creates.size();
+    EXPECT_EQ(quorFlyCam_SavePath(over.c_str()), E_FAIL);
+    EXPECT_EQ(quorFlyCam_LoadPath(over.c_str()), E_FAIL);
+    EXPECT_EQ(fakeHost.creates.size(), opened);
+
+    const std::string full = "C:" + std::string(253, 'f');
+    EXPECT_EQ(quorFlyCam_SavePath(full.c_str()), S_OK);
+    EXPECT_EQ(quorFlyCam_SavePath((full + "g").c_str()), E_FAIL);
+
+    // A launch directory too long for any path is refused.
+    fakeHost.launchDirectory = std::string(300, 'L');
+    EXPECT_EQ(quorFlyCam_SavePath("a"), E_FAIL);
+    fakeHost.launchDirectory = std::string(250, 'L');
+    EXPECT_EQ(quorFlyCam_SavePath("a"), E_FAIL); // 250 + 24 > 255
+}
+
+TEST_F(CameraTest, ShortWritesFailAndCloseTheFile)
+{
+    RecordTriangle();
+    const Snapshot before(cam);
+    for (long limit : {0L, 25L, 26L, 29L, 30L, 53L, 125L}) {
+        fakeHost.writeLimit = limit;
+        const int closes = fakeHost.closes;
+        EXPECT_EQ(quorFlyCam_SavePath("short"), E_FAIL) << limit;
+        EXPECT_EQ(fakeHost.closes, closes + 1) << limit;
+        EXPECT_EQ(fakeHost.files[kDir + "short.quorFlyCam"].size(), static_cast<size_t>(limit));
+        before.ExpectSame(cam, "write limit " + std::to_string(limit));
+    }
+}
+
+TEST_F(CameraTest, LoadWhoseKnotArrayCannotGrowChangesNothing)
+{
+    Record({{0, 0, 0},
+            {1, 0, 0},
+            {2, 0, 0},
+            {3, 0, 0},
+            {4, 0, 0},
+            {5, 0, 0},
+            {6, 0, 0},
+            {7, 0, 0},
+            {8, 0, 0},
+            {9, 0, 0},
+            {10, 0, 0}});
+    ASSERT_EQ(quorFlyCam_SavePath("eleven"), S_OK); // 12 knots: two growths
+    RecordSquare();
+    for (int failing = 1; failing <= 3; ++failing) {
+        const Snapshot before(cam);
+        fakeHost.failAt = fakeHost.allocCalls + failing;
+        EXPECT_EQ(quorFlyCam_LoadPath("eleven"), E_FAIL) << failing;
+        before.ExpectSame(cam, "allocation " + std::to_string(failing));
+        fakeHost.failAt = 0;
+    }
+    EXPECT_EQ(quorFlyCam_LoadPath("eleven"), S_OK);
+    EXPECT_EQ(cam->knotCount, 12);
+    EXPECT_EQ(cam->keyCount, 11);
+}

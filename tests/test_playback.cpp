@@ -1,0 +1,354 @@
+// Playback: the seek, the advance, the end of a run and the view matrix.
+#include "camera_fixture.h"
+
+#include <cfloat>
+#include <climits>
+#include <limits>
+#include <string>
+
+namespace {
+
+constexpr float kSeekTol = 1e-4f;
+const float kInf = std::numeric_limits<float>::infinity();
+const float kNaN = std::numeric_limits<float>::quiet_NaN();
+
+bool Finite(const qxMatrix4& m)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m.m[i / 4][i % 4]))
+            return false;
+    return true;
+}
+
+} // namespace
+
+TEST_F(CameraTest, SeekSelectsTheSegmentAlongTheChords)
+{
+    RecordTriangle(); // chords 10, 10, 14.142
+    struct Case {
+        float distance;
+        int32_t segment;
+        float into;
+    };
+    const Case cases[] = {
+        {0.0f, 0, 0.0f},    {10.0f, 1, 0.0f},  {25.0f, 2, 5.0f},
+        {40.0f, 0, 5.858f}, {-3.0f, 0, -3.0f}, {34.142136f * 3 + 12.0f, 1, 2.0f},
+    };
+    for (const Case& c : cases) {
+        quorFlyCam_SetPosition(c.distance);
+        EXPECT_EQ(cam->currentKnot, c.segment) << c.distance;
+        EXPECT_EQ(cam->nextKnot, FlyCam_NextKnot(cam, c.segment)) << c.distance;
+        EXPECT_NEAR(cam->segmentDistance, c.into, 2e-3f) << c.distance;
+    }
+    quorFlyCam_SetPosition(25.0f);
+    EXPECT_NEAR(cam->segmentLength, 14.142136f, kSeekTol);
+    // The seek moves neither the camera nor the run's counters.
+    EXPECT_EQ(cam->position.x, 0.0f);
+    EXPECT_EQ(cam->travelled, 0.0f);
+    EXPECT_EQ(cam->loopsDone, 0);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+}
+
+TEST_F(CameraTest, SeekWhileStoppedIsFlownFromAtTheNextPlay)
+{
+    RecordTriangle();
+    quorFlyCam_SetPosition(25.0f);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK); // stopped: nothing moves
+    EXPECT_EQ(cam->position.x, 0.0f);
+    ASSERT_EQ(quorFlyCam_SetSpeed(10.0f), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK); // 25 + 1 along the chords
+    EXPECT_EQ(cam->currentKnot, 2);
+    EXPECT_NEAR(cam->segmentDistance, 6.0f, kSeekTol);
+}
+
+TEST_F(CameraTest, EachUpdateAddsDtTimesSpeed)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    for (int frame = 1; frame <= 5; ++frame) {
+        ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+        EXPECT_NEAR(cam->travelled, 7.5f * static_cast<float>(frame), kSeekTol);
+    }
+    EXPECT_NEAR(quorFlyCam_GetProgress(), 37.5f * 100.0f / 400.0f, kSeekTol);
+}
+
+TEST_F(CameraTest, StepLandingOnAKnotStaysAtTheEndOfItsSegment)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_SetSpeed(100.0f), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(1.0f, &view), S_OK);
+    EXPECT_EQ(cam->currentKnot, 0);
+    EXPECT_EQ(cam->segmentDistance, 100.0f); // t = 1
+    EXPECT_EQ(cam->position.z, 100.0f);      // knot 1, exactly
+    ASSERT_EQ(quorFlyCam_Update(0.01f, &view), S_OK);
+    EXPECT_EQ(cam->currentKnot, 1);
+}
+
+TEST_F(CameraTest, RunEndsAfterNumLoopsWithTheReport)
+{
+    struct Case {
+        int32_t loops;
+        float dt;   // per frame, speed 75, square of 400
+        int frames; // frames until the run ends
+        float peak; // highest progress seen before the end
+    };
+    const Case cases[] = {
+        {1, 0.1f, 54, 99.4f},     // 53 * 7.5 = 397.5 < 400 < 405
+        {0, 0.1f, 14, 97.5f / 4}, // ends at the first knot passed
+        {-4, 0.1f, 14, 97.5f / 4},
+        {3, 0.1f, 161, 300.0f}, // 160 * 7.5 = 1200 lands on the end: t = 1
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(quorFlyCam_Finalize(), S_OK);
+        fakeHost.Reset();
+        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
+        cam = flyCam;
+        RecordSquare();
+        ASSERT_EQ(quorFlyCam_SetNumLoops(c.loops), S_OK);
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        qxMatrix4 view;
+        float peak = 0.0f;
+        int frames = 0;
+        while (quorFlyCam_GetState() == FC_PLAYING && frames < 1000) {
+            ASSERT_EQ(quorFlyCam_Update(c.dt, &view), S_OK);
+            ++frames;
+            if (quorFlyCam_GetState() == FC_PLAYING) {
+                peak = std::max(peak, quorFlyCam_GetProgress());
+                EXPECT_LT(quorFlyCam_GetLoop(), std::max(c.loops, 1));
+            }
+        }
+        EXPECT_EQ(frames, c.frames) << c.loops;
+        EXPECT_NEAR(peak, c.peak, 0.2f) << c.loops;
+        EXPECT_EQ(fakeHost.Count("zekKernel_StopFPSMonitor"), 1) << c.loops;
+        EXPECT_EQ(quorFlyCam_GetLoop(), 0);
+        EXPECT_EQ(quorFlyCam_GetProgress(), 0.0f);
+        // The last frame's matrix shows knot 0 with key 0: identity rotation
+        // rolled by key 0, translation 0 because knot 0 is the origin.
+        EXPECT_EQ(view.m[3][0], 0.0f);
+        EXPECT_EQ(view.m[3][2], 0.0f);
+        EXPECT_EQ(cam->orientation.z, cam->keys[0].z);
+    }
+}
+
+TEST_F(CameraTest, OneCallCanEndSeveralLoops)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_SetNumLoops(3), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(2.0f, &view), S_OK); // 150: not yet a loop
+    EXPECT_EQ(quorFlyCam_GetLoop(), 0);
+    ASSERT_EQ(quorFlyCam_Update(10.0f, &view), S_OK); // 900: two loops and 100
+    EXPECT_EQ(quorFlyCam_GetLoop(), 2);
+    EXPECT_EQ(cam->currentKnot, 0); // at the very end of segment 0: t = 1
+    EXPECT_EQ(cam->segmentDistance, 100.0f);
+    ASSERT_EQ(quorFlyCam_Update(100.0f, &view), S_OK);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+    EXPECT_EQ(fakeHost.Count("zekConsole_Print"), 7);
+}
+
+TEST_F(CameraTest, ReportTextByteForByte)
+{
+    RecordSquare();
+    const float stats[6] = {59.5f, 30.0f, 75.25f, 812.4f, 400.6f, 250.0f};
+    std::copy(stats, stats + 6, fakeHost.stats);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    fakeHost.calls.clear();
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(10.0f, &view), S_OK);
+    ASSERT_EQ(fakeHost.console.size(), 7u);
+    std::string report;
+    for (const std::string& line : fakeHost.console)
+        report += line;
+    EXPECT_EQ(report, "\nMonitor deactivated ok:"
+                      "\nAverage FPS     : 59.50"
+                      "\nMinimal FPS     : 30.00"
+                      "\nMaximal FPS     : 75.25"
+                      "\nAverage Vertices: 812"
+                      "\nAverage Faces   : 401"
+                      "\nAverage DP Calls: 250");
+    // Monitors first, then the seven prints, then the rewind.
+    EXPECT_EQ(fakeHost.calls[0], "zekKernel_StopFPSMonitor");
+    EXPECT_EQ(fakeHost.calls[1], "zekTune_StopMonitor");
+    EXPECT_EQ(fakeHost.Count("zekConsole_Print"), 7);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+}
+
+TEST_F(CameraTest, ViewMatrixOfIdentityOrientation)
+{
+    cam->orientation = Quaternion{0, 0, 0, 1};
+    cam->position = Vec3{1, 2, 3};
+    Matrix4 view;
+    FlyCam_BuildViewMatrix(cam, &view);
+    const float expected[4][4] = {{1, 0, 0, 0}, {0, 1, 0, 0}, {0, 0, 1, 0}, {-1, -2, -3, 1}};
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_EQ(view.m[r][c], expected[r][c]) << r << "," << c;
+}
+
+TEST_F(CameraTest, ViewMatrixMapsTheCameraToTheOriginAndForwardToZ)
+{
+    // A quarter turn about y: the camera looks along +x.
+    const float h = 0.70710677f;
+    cam->orientation = Quaternion{0, -h, 0, h};
+    cam->position = Vec3{5, 1, -2};
+    Matrix4 view;
+    FlyCam_BuildViewMatrix(cam, &view);
+    auto transform = [&](float x, float y, float z, float w, int c) {
+        return x * view.m[0][c] + y * view.m[1][c] + z * view.m[2][c] + w * view.m[3][c];
+    };
+    for (int c = 0; c < 3; ++c)
+        EXPECT_NEAR(transform(5, 1, -2, 1, c), 0.0f, kFloatTol);
+    // A point ahead along +x lands on the camera's +z axis.
+    EXPECT_NEAR(transform(15, 1, -2, 1, 2), 10.0f, kFloatTol);
+    EXPECT_NEAR(transform(15, 1, -2, 1, 0), 0.0f, kFloatTol);
+}
+
+TEST_F(CameraTest, UpdateWritesNothingUnlessPlaying)
+{
+    RecordSquare();
+    qxMatrix4 view;
+    for (int i = 0; i < 16; ++i)
+        view.m[i / 4][i % 4] = 42.0f;
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    for (int i = 0; i < 16; ++i)
+        EXPECT_EQ(view.m[i / 4][i % 4], 42.0f);
+}
+
+TEST_F(CameraTest, PlayingWithoutKnotsStopsWithoutAReport)
+{
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
+    EXPECT_EQ(view.m[0][0], 1.0f); // written from the origin and the identity
+    EXPECT_EQ(view.m[3][0], 0.0f);
+    EXPECT_EQ(fakeHost.Count("zekKernel_StopFPSMonitor"), 0);
+    EXPECT_TRUE(fakeHost.console.empty());
+}
+
+TEST_F(CameraTest, NegativeStepsStayInTheSegment)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(0.2f, &view), S_OK); // 15 into segment 0
+    ASSERT_EQ(quorFlyCam_SetSpeed(-75.0f), S_OK);
+    for (int i = 0; i < 4; ++i)
+        ASSERT_EQ(quorFlyCam_Update(0.2f, &view), S_OK);
+    EXPECT_EQ(cam->currentKnot, 0);
+    EXPECT_NEAR(cam->segmentDistance, -45.0f, kSeekTol);
+    EXPECT_EQ(quorFlyCam_GetLoop(), 0);
+    EXPECT_TRUE(Finite(view));
+    EXPECT_EQ(quorFlyCam_GetState(), FC_PLAYING);
+}
+
+TEST_F(CameraTest, ZeroLengthSegmentGivesAFinitePlace)
+{
+    RecordTriangle();
+    ASSERT_EQ(quorFlyCam_StopRecording(1), S_OK); // a last segment of length 0
+    ASSERT_EQ(quorFlyCam_SetNumLoops(2), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    quorFlyCam_SetPosition(34.142136f);
+    qxMatrix4 view;
+    for (float dt : {0.0f, -0.01f, 0.0f}) {
+        ASSERT_EQ(quorFlyCam_Update(dt, &view), S_OK);
+        EXPECT_TRUE(Finite(view)) << dt;
+    }
+}
+
+TEST_F(CameraTest, OneKnotPlaybackNeverReadsPastTheArrays)
+{
+    // A one-knot path: no keys, one segment of length 0.
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    AddKnot(1, 2, 3);
+    ASSERT_EQ(quorFlyCam_SetNumLoops(3), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_Update(0.0f, &view), S_OK);
+    EXPECT_TRUE(Finite(view));
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    EXPECT_TRUE(Finite(view));
+    EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED); // every knot passed at once
+}
+
+// Inputs that would make the stepwise rules spin for ever or for billions of
+// passes: each returns at once with the outcome the rules reach, if any.
+TEST_F(CameraTest, HangCasesReturnAtOnce)
+{
+    struct Case {
+        const char* what;
+        bool zeroChords;
+        float dt;
+        int32_t loops;
+        FC_STATE after;
+    };
+    const Case cases[] = {
+        {"all chords 0", true, 0.1f, 1, FC_STOPPED},
+        {"all chords 0, INT_MAX loops", true, 0.1f, INT_MAX, FC_STOPPED},
+        {"step 1e30", false, 1e30f / 75.0f, 1, FC_STOPPED},
+        {"step 1e30, INT_MAX loops", false, 1e30f / 75.0f, INT_MAX, FC_STOPPED},
+        {"step FLT_MAX", false, FLT_MAX / 75.0f, 1, FC_STOPPED},
+        {"NaN", false, kNaN, 1, FC_PLAYING},
+        {"+inf", false, kInf, 1, FC_PLAYING},
+        {"-inf", false, -kInf, 1, FC_PLAYING},
+        {"overflowing product", false, 1e37f, 1, FC_PLAYING},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(quorFlyCam_Finalize(), S_OK);
+        fakeHost.Reset();
+        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
+        cam = flyCam;
+        if (c.zeroChords)
+            Record({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
+        else
+            RecordSquare();
+        ASSERT_EQ(quorFlyCam_SetNumLoops(c.loops), S_OK);
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        qxMatrix4 view;
+        ASSERT_EQ(quorFlyCam_Update(c.dt, &view), S_OK) << c.what;
+        EXPECT_EQ(quorFlyCam_GetState(), c.after) << c.what;
+        EXPECT_TRUE(Finite(view)) << c.what;
+        if (c.after == FC_PLAYING) {
+            // A step that is not finite leaves the camera where it was.
+            EXPECT_EQ(cam->travelled, 0.0f) << c.what;
+            EXPECT_EQ(cam->segmentDistance, 0.0f) << c.what;
+        }
+        // The seek ends too, and a non-finite distance changes nothing.
+        for (float d : {1e30f, FLT_MAX, kNaN, kInf, -kInf, 0.0f})
+            quorFlyCam_SetPosition(d);
+        EXPECT_GE(cam->currentKnot, 0) << c.what;
+        EXPECT_LT(cam->currentKnot, cam->knotCount) << c.what;
+    }
+}
+
+TEST_F(CameraTest, HugeStepCountsWholeLoopsArithmetically)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_SetNumLoops(INT_MAX), S_OK);
+    ASSERT_EQ(quorFlyCam_SetSpeed(1.0f), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    // 1000 loops and 150: segment 1, 50 into it.
+    ASSERT_EQ(quorFlyCam_Update(400150.0f, &view), S_OK);
+    EXPECT_EQ(quorFlyCam_GetLoop(), 1000);
+    EXPECT_EQ(cam->currentKnot, 1);
+    EXPECT_NEAR(cam->segmentDistance, 50.0f, 0.05f);
+    EXPECT_EQ(quorFlyCam_GetState(), FC_PLAYING);
+
+    // The same outcome as many small steps would reach.
+    ASSERT_EQ(quorFlyCam_Stop(), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    for (int i = 0; i < 1000; ++i)
+        ASSERT_EQ(quorFlyCam_Update(400.0f, &view), S_OK);
+    ASSERT_EQ(quorFlyCam_Update(150.0f, &view), S_OK);
+    EXPECT_EQ(quorFlyCam_GetLoop(), 1000);
+    EXPECT_EQ(cam->currentKnot, 1);
+}
