@@ -28,6 +28,19 @@
  * - Pointer arguments are never tested for null: the host passes valid
  *   storage.
  *
+ * Paths
+ * -----
+ * - A path of n knots whose last knot is the closing copy of the first has
+ *   n - 1 segments; the last one ends at knot 0, so playback loops.
+ * - Orientation keys exist after each rebuild (StopRecording, LoadPath,
+ *   SetBank), one per knot but the last. Wherever there are knots but no keys
+ *   (Play during a recording, a path of one knot, a key array that could not
+ *   be allocated) no key is read: the orientation is the identity.
+ * - A path of one knot is one segment of length 0 from knot 0 to itself.
+ *   Within a segment of length 0 the camera stands at its start (t = 0).
+ * - Nothing ever reads outside the knot or key arrays, and every step of
+ *   playback finishes in time bounded by the knot count.
+ *
  * The library calls three host libraries (qxFileIO, qxMemLeak, qxKernel). The
  * project ships default implementations; a host may ship its own with the
  * same functions instead.
