@@ -4,7 +4,11 @@
 
 // The camera's own declarations of the host functions, in the same unit: a
 // parameter or result type that differs between the two is a compile error.
+// (On Windows it declares them without dllimport, which is only a warning.)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wattributes"
 #include "../src/host/host_api.h"
+#pragma GCC diagnostic pop
 
 #include <gtest/gtest.h>
 

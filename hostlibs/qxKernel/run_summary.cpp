@@ -88,7 +88,7 @@ int zekKernel_WriteRunSummaryJson(const char* path)
     if (path == nullptr)
         return 0;
     const zekRunSummary s = qxkernel::Summarize(qxkernel::SnapshotFrames());
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
         return 0;
     std::fprintf(file,
@@ -118,7 +118,7 @@ int zekKernel_WriteFramesCsv(const char* path)
     if (path == nullptr)
         return 0;
     const qxkernel::FrameLog log = qxkernel::SnapshotFrames();
-    std::FILE* file = std::fopen(path, "w");
+    std::FILE* file = std::fopen(path, "wb");
     if (file == nullptr)
         return 0;
     std::fprintf(file, "frame,time,frame_ms,vertices,faces,draw_calls\n");
