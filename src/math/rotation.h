@@ -1,5 +1,6 @@
 // Quaternion and matrix routines with the exact formulas the orientation
-// keys rely on. All values are 32-bit floats; intermediates may be wider.
+// keys rely on. All values are 32-bit floats; intermediates are computed in
+// double, so squared lengths of huge vectors do not overflow.
 #ifndef QXCAM_MATH_ROTATION_H
 #define QXCAM_MATH_ROTATION_H
 
@@ -9,7 +10,9 @@
 // up and forward vectors. Row 3 and column 3 are those of the identity.
 void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q);
 
-// Inverse of Rotation_MatrixFromQuat; reads rows and columns 0..2 only.
+// Inverse of Rotation_MatrixFromQuat; reads rows and columns 0..2 only. The
+// result has w > 0 when the trace is positive, otherwise its largest of
+// x, y, z is positive.
 void Rotation_QuatFromMatrix(Quaternion* out, const Matrix4* m);
 
 // v scaled to unit length; unchanged when already unit within 2^-23; the
@@ -24,7 +27,8 @@ void Rotation_AxisAngleMatrix(Matrix4* out, const Vec3* axis, float angle);
 void D3DXVec3TransformNormal(Vec3* out, const Vec3* v, const Matrix4* m);
 
 // Spherical interpolation along the shorter arc, t unclamped, result not
-// normalised.
+// normalised. Nearly equal (or opposite) inputs are blended linearly, so
+// Slerp(q, -q, t) is q for every t.
 void Rotation_Slerp(Quaternion* out, const Quaternion* q1, const Quaternion* q2, float t);
 
 #endif

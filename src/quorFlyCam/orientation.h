@@ -1,5 +1,18 @@
-// The banking terms of one orientation key, exposed so that tests can check
-// each step of the roll computation on its own.
+// Orientation keys: how FlyCam_KnotOrientation, FlyCam_AddOrientationKey and
+// FlyCam_InterpolateOrientation (declared with the camera record) treat the
+// cases the plain formulas leave without an answer, and the banking terms of
+// one key, exposed so that tests can check each step of the roll on its own.
+//
+// - A look direction of zero length, or one that is not finite, gives the
+//   identity key: the unrolled camera looking along +z.
+// - A look direction straight up or down has no heading; its right vector is
+//   world +x, so looking up gives up = -z and looking down up = +z.
+// - A bank that gives the roll no finite value (a negative bank in a turn
+//   with k = 1, a NaN bank) leaves the key unrolled.
+// - The interpolation brings any key index into range (the keys form a
+//   loop), so no key outside the array is read; with no keys at all it sets
+//   the identity.
+// Every key built is a finite unit quaternion.
 #ifndef QXCAM_QUORFLYCAM_ORIENTATION_H
 #define QXCAM_QUORFLYCAM_ORIENTATION_H
 
