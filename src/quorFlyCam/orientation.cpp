@@ -45,9 +45,9 @@ Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
         return kIdentity;
     const double dx = dir.x / dirLen, dy = dir.y / dirLen, dz = dir.z / dirLen;
 
-    // Right = world up x forward, flattened onto the ground plane. Looking
-    // straight up or down leaves no heading; the right vector is then
-    // world +x.
+    // Right = world up x forward, which always lies in the ground plane.
+    // Looking straight up or down leaves no heading; the right vector is
+    // then world +x.
     double sx = dz, sz = -dx;
     const double sLen = sqrt(sx * sx + sz * sz);
     if (sLen > 0.0) {
