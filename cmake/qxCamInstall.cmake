@@ -26,5 +26,14 @@ install(FILES
     ${PROJECT_BINARY_DIR}/qxCamConfigVersion.cmake
     DESTINATION ${QXCAM_CMAKE_DIR})
 
+# The .pc file finds the prefix from its own folder, so an installed tree
+# can be moved (or installed with `cmake --install --prefix`).
+file(RELATIVE_PATH QXCAM_PC_PREFIX_FROM_PCDIR "/qxcam/${CMAKE_INSTALL_LIBDIR}/pkgconfig" "/qxcam")
+string(REGEX REPLACE "/$" "" QXCAM_PC_PREFIX_FROM_PCDIR "${QXCAM_PC_PREFIX_FROM_PCDIR}")
 configure_file(${PROJECT_SOURCE_DIR}/cmake/qxCam.pc.in ${PROJECT_BINARY_DIR}/qxCam.pc @ONLY)
 install(FILES ${PROJECT_BINARY_DIR}/qxCam.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+
+# Installed, the camera finds the host libraries beside itself.
+if(NOT WIN32 AND NOT APPLE)
+    set_target_properties(qxCam PROPERTIES INSTALL_RPATH "$ORIGIN")
+endif()

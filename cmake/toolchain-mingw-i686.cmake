@@ -16,10 +16,31 @@ set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# Wine, quiet, with its prefix inside the build tree. `env` sets the
-# variables for every test command that CTest runs through the emulator.
-find_program(QXCAM_WINE NAMES wine wine-stable REQUIRED)
-set(QXCAM_WINEPREFIX "${CMAKE_BINARY_DIR}/wineprefix" CACHE PATH "Wine prefix for the tests")
-set(CMAKE_CROSSCOMPILING_EMULATOR
-    env WINEPREFIX=${QXCAM_WINEPREFIX} WINEDEBUG=-all WINEDLLOVERRIDES=mscoree,mshtml=
-    ${QXCAM_WINE})
+# The emulator is one program, a small script in the build tree, so that it
+# can be passed on as a single argument. It runs Wine quietly in the build's
+# own prefix and creates that prefix once, under a lock, so that tests
+# started in parallel on a fresh build do not race to set it up.
+find_program(QXCAM_WINE NAMES wine wine-stable)
+if(NOT QXCAM_WINE)
+    message(WARNING "wine not found: cross-compiled tests cannot run")
+    set(QXCAM_WINE wine)
+endif()
+set(qxcam_wine_run "${CMAKE_BINARY_DIR}/wine-run.sh")
+file(WRITE "${qxcam_wine_run}" "#!/bin/sh
+# Runs a Windows program of this build through Wine.
+WINEPREFIX='${CMAKE_BINARY_DIR}/wineprefix'
+WINEDEBUG=-all
+WINEDLLOVERRIDES='mscoree,mshtml='
+export WINEPREFIX WINEDEBUG WINEDLLOVERRIDES
+if [ ! -f \"$WINEPREFIX/system.reg\" ]; then
+    flock \"$WINEPREFIX.lock\" sh -c '
+        if [ ! -f \"$WINEPREFIX/system.reg\" ]; then
+            \"$0\" wineboot -i >/dev/null 2>&1
+            wineserver -w
+        fi' '${QXCAM_WINE}'
+fi
+exec '${QXCAM_WINE}' \"$@\"
+")
+file(CHMOD "${qxcam_wine_run}" PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ
+    GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+set(CMAKE_CROSSCOMPILING_EMULATOR "${qxcam_wine_run}")
