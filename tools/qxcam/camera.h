@@ -1,0 +1,64 @@
+// The tool's use of the camera library: it owns the library's one camera
+// for the life of a command and asks it for everything about a flight.
+//
+// - Knot distances are the library's: the distance of knot i is the length
+//   quorFlyCam_GetLength reports for the path of knots 0..i while they are
+//   being recorded.
+// - A look at the camera at distance d along the path is quorFlyCam_SetPosition(d),
+//   then quorFlyCam_Update(0) while playing: the position from
+//   quorFlyCam_GetPosition, the orientation from the view matrix it wrote.
+//   A zero step never ends a run, so no report is printed.
+#ifndef QXCAM_TOOL_CAMERA_H
+#define QXCAM_TOOL_CAMERA_H
+
+#include <string>
+#include <vector>
+
+#include "knot.h"
+#include "qxCam.h"
+
+// Creates the camera; quorFlyCam_Finalize runs when it goes out of scope.
+class CameraScope {
+  public:
+    CameraScope();
+    ~CameraScope();
+    CameraScope(const CameraScope&) = delete;
+    CameraScope& operator=(const CameraScope&) = delete;
+};
+
+// A path file loaded into the camera.
+struct Flight {
+    std::string shownName;           // the name as given on the command line
+    std::string path;                // its absolute form, handed to the library
+    KnotList knots;                  // as stored in the file, the closing copy included
+    std::vector<float> knotDistance; // distance of each knot from knot 0
+    float length = 0.0f;             // quorFlyCam_GetLength of the loaded path
+};
+
+// The name handed to quorFlyCam_LoadPath/SavePath for a file argument: its
+// absolute path, checked against the library's name rule (at most 255
+// characters; no '\', which the host's file library reads as a folder
+// separator). Throws ToolError naming the file.
+std::string LibraryFileName(const std::string& fileArgument);
+
+// Reads and checks the file, works out the knot distances and loads it into
+// the camera (which must exist). Throws ToolError naming the file.
+Flight LoadFlight(const std::string& fileArgument);
+
+// quorFlyCam_SetBank (pausing first if playing). Throws ToolError.
+void ApplyBank(float bank);
+
+struct CameraLook {
+    qxVec3 position;
+    qxMatrix4 view;
+};
+
+// The camera at `distance` along the path, through the library's seek and
+// a zero-length advance (see above).
+CameraLook LookAt(float distance);
+
+// The segment a distance along the loop lies on: the last knot whose
+// distance is below it (segment 0 for distances of 0 or less).
+int SegmentAt(const Flight& flight, float distanceInLoop);
+
+#endif

@@ -1,0 +1,86 @@
+// qxcam gltf: the flight as a glTF 2.0 camera animation. The camera is
+// sampled through the library's playback at the key frame rate (one loop),
+// and each sample converted to glTF's conventions: the left-handed world is
+// mirrored in z, and the camera's local -z looks where the library's camera
+// looks.
+#include <cmath>
+#include <filesystem>
+
+#include "camera.h"
+#include "commands.h"
+#include "file_io.h"
+#include "flight_samples.h"
+#include "gltf_asset.h"
+#include "number_text.h"
+#include "output_format.h"
+#include "tool_error.h"
+
+namespace {
+
+// Assets with more key frames than this are refused rather than written.
+constexpr double kMaxKeys = 10e6;
+
+// Key times k / fps up to the end of the loop, and the end itself; times
+// that would not rise as 32-bit floats are left out.
+std::vector<double> KeyTimes(double duration, double fps)
+{
+    std::vector<double> times;
+    const long steps = static_cast<long>(std::ceil(duration * fps - 1e-9));
+    for (long k = 0; k < steps; ++k)
+        times.push_back(static_cast<double>(k) / fps);
+    times.push_back(duration);
+    std::vector<double> rising;
+    for (double t : times)
+        if (rising.empty() || static_cast<float>(t) > static_cast<float>(rising.back()))
+            rising.push_back(t);
+        else if (t == duration)
+            rising.back() = duration;
+    return rising;
+}
+
+} // namespace
+
+void RunGltf(const GltfOptions& options)
+{
+    const std::string ext = LowerExtension(options.output);
+    if (ext != ".gltf" && ext != ".glb")
+        FailFile(options.output, "unknown asset format; name a .gltf or a .glb file");
+    if (!std::isfinite(options.fps) || !(options.fps > 0.0f))
+        Fail("--fps " + FloatText(options.fps) + ": the key frame rate must be above 0");
+    if (!std::isfinite(options.speed) || !(options.speed > 0.0f))
+        Fail("--speed " + FloatText(options.speed) + ": the speed must be above 0");
+    if (!std::isfinite(options.bank))
+        Fail("--bank: the bank factor must be a finite number");
+
+    CameraScope camera;
+    const Flight flight = LoadFlight(options.file);
+    if (!(flight.length > 0.0f))
+        FailFile(options.file, "the path has no length; there is nothing to animate");
+    const double duration = static_cast<double>(flight.length) / options.speed;
+    if (duration * options.fps > kMaxKeys)
+        Fail("the animation would need more than 10 million key frames; lower --fps");
+
+    ApplyBank(options.bank);
+    const std::vector<double> times = KeyTimes(duration, options.fps);
+    std::vector<double> distances;
+    for (double t : times)
+        distances.push_back(t * options.speed);
+
+    GltfCamera asset;
+    asset.name = std::filesystem::path(options.file).stem().string();
+    Quatd previous{0, 0, 0, 1};
+    const std::vector<FlightSample> samples = SampleAtDistances(distances);
+    for (std::size_t i = 0; i < samples.size(); ++i) {
+        Quatd q = GltfRotation(BasisFromView(samples[i].view));
+        // Keep neighbouring keys on the same side, so that interpolation
+        // takes the short way round.
+        if (i > 0 && q.x * previous.x + q.y * previous.y + q.z * previous.z + q.w * previous.w < 0)
+            q = {-q.x, -q.y, -q.z, -q.w};
+        previous = q;
+        asset.keys.push_back({static_cast<float>(times[i]), GltfPoint(samples[i].position), q});
+    }
+
+    PendingOutput out(options.output);
+    out.WriteAll(ext == ".glb" ? GlbBytes(asset) : GltfJson(asset));
+    out.Commit();
+}

@@ -1,0 +1,97 @@
+// qxcam info: the shape of a path file's flight.
+#include <cmath>
+#include <cstdio>
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+#include "camera.h"
+#include "commands.h"
+#include "flight_facts.h"
+#include "number_text.h"
+
+namespace {
+
+nlohmann::json Vec3Json(const qxVec3& v)
+{
+    return {FloatForJson(v.x), FloatForJson(v.y), FloatForJson(v.z)};
+}
+
+nlohmann::json AngleJson(double degrees)
+{
+    if (!std::isfinite(degrees))
+        return nullptr;
+    return std::round(degrees * 1e6) / 1e6;
+}
+
+std::string AngleText(double degrees)
+{
+    return std::isfinite(degrees) ? fmt::format("{:8.2f}", degrees) : fmt::format("{:>8}", "-");
+}
+
+void PrintJson(const Flight& flight, const FlightFacts& facts, float bank)
+{
+    nlohmann::json out;
+    out["file"] = flight.shownName;
+    out["knot_count"] = flight.knots.size();
+    out["closed"] = facts.closed;
+    out["length"] = FloatForJson(facts.length);
+    if (facts.hasBounds)
+        out["bounding_box"] = {{"min", Vec3Json(facts.boundsMin)},
+                               {"max", Vec3Json(facts.boundsMax)}};
+    else
+        out["bounding_box"] = nullptr;
+    out["bank"] = FloatForJson(bank);
+    out["knots"] = nlohmann::json::array();
+    for (std::size_t i = 0; i < facts.knots.size(); ++i) {
+        const KnotFacts& k = facts.knots[i];
+        out["knots"].push_back({{"index", i},
+                                {"position", Vec3Json(k.knot.position)},
+                                {"direction", Vec3Json(k.knot.direction)},
+                                {"distance", FloatForJson(k.distance)},
+                                {"turn_deg", AngleJson(k.turnDegrees)},
+                                {"roll_deg", AngleJson(k.rollDegrees)}});
+    }
+    fmt::print("{}\n", out.dump(2));
+}
+
+void PrintText(const Flight& flight, const FlightFacts& facts, float bank)
+{
+    const std::size_t count = flight.knots.size();
+    fmt::print("path file  {}\n", flight.shownName);
+    fmt::print("knots      {}{}\n", count,
+               facts.closed ? fmt::format(" ({} recorded and the closing copy)", count - 1) : "");
+    fmt::print("closed     {}\n", facts.closed ? "yes: the last knot equals the first"
+                                               : "no: the last knot differs from the first");
+    fmt::print("length     {:.3f}\n", facts.length);
+    if (facts.hasBounds)
+        fmt::print("bounds     x {:.3f} .. {:.3f}   y {:.3f} .. {:.3f}   z {:.3f} .. {:.3f}\n",
+                   facts.boundsMin.x, facts.boundsMax.x, facts.boundsMin.y, facts.boundsMax.y,
+                   facts.boundsMin.z, facts.boundsMax.z);
+    fmt::print("bank       {} (roll in degrees: negative banks right, positive left)\n",
+               FloatText(bank));
+    if (count == 0)
+        return;
+    fmt::print("\n{:>4} {:>11} {:>11} {:>11} {:>8} {:>8} {:>8} {:>11} {:>8} {:>8}\n", "knot", "x",
+               "y", "z", "dir x", "dir y", "dir z", "distance", "turn", "roll");
+    for (std::size_t i = 0; i < count; ++i) {
+        const KnotFacts& k = facts.knots[i];
+        fmt::print("{:4} {:11.3f} {:11.3f} {:11.3f} {:8.4f} {:8.4f} {:8.4f} {:11.3f} {} {}\n", i,
+                   k.knot.position.x, k.knot.position.y, k.knot.position.z, k.knot.direction.x,
+                   k.knot.direction.y, k.knot.direction.z, k.distance, AngleText(k.turnDegrees),
+                   AngleText(k.rollDegrees));
+    }
+}
+
+} // namespace
+
+void RunInfo(const InfoOptions& options)
+{
+    CameraScope camera;
+    const Flight flight = LoadFlight(options.file);
+    const FlightFacts facts = GatherFacts(flight, options.bank);
+    if (options.json)
+        PrintJson(flight, facts, options.bank);
+    else
+        PrintText(flight, facts, options.bank);
+}

@@ -1,0 +1,466 @@
+#include "plot_draw.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "plot_frame.h"
+
+namespace {
+
+struct Rgb {
+    double r, g, b;
+};
+
+constexpr Rgb kInk{0.17, 0.19, 0.22};
+constexpr Rgb kMuted{0.45, 0.49, 0.54};
+constexpr Rgb kGrid{0.91, 0.92, 0.94};
+constexpr Rgb kPanel{1.0, 1.0, 1.0};
+constexpr Rgb kPage{0.955, 0.96, 0.97};
+constexpr Rgb kBorder{0.82, 0.84, 0.87};
+constexpr Rgb kLook{0.05, 0.48, 0.42};
+constexpr Rgb kStart{0.10, 0.60, 0.31};
+
+const char* kFont = "DejaVu Sans";
+
+void SetColor(cairo_t* cr, const Rgb& c, double alpha = 1.0)
+{
+    cairo_set_source_rgba(cr, c.r, c.g, c.b, alpha);
+}
+
+// Diverging scale: banked right (negative) red, level light grey, banked
+// left (positive) blue.
+Rgb RollColor(double roll, double range)
+{
+    static const Rgb stops[5] = {{0.70, 0.09, 0.17},
+                                 {0.94, 0.54, 0.38},
+                                 {0.93, 0.93, 0.93},
+                                 {0.40, 0.66, 0.81},
+                                 {0.13, 0.40, 0.67}};
+    if (!std::isfinite(roll))
+        return stops[2];
+    const double t = std::clamp((roll / range + 1.0) / 2.0, 0.0, 1.0) * 4.0;
+    const int i = std::min(static_cast<int>(t), 3);
+    const double f = t - i;
+    const Rgb& a = stops[i];
+    const Rgb& b = stops[i + 1];
+    return {a.r + (b.r - a.r) * f, a.g + (b.g - a.g) * f, a.b + (b.b - a.b) * f};
+}
+
+enum class Align { Left, Center, Right };
+
+void Text(cairo_t* cr, double x, double y, const std::string& text, double size, const Rgb& color,
+          Align align = Align::Left, bool bold = false, bool halo = false)
+{
+    cairo_select_font_face(cr, kFont, CAIRO_FONT_SLANT_NORMAL,
+                           bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
+    cairo_set_font_size(cr, size);
+    cairo_text_extents_t ext;
+    cairo_text_extents(cr, text.c_str(), &ext);
+    double left = x;
+    if (align == Align::Center)
+        left = x - ext.x_advance / 2.0;
+    else if (align == Align::Right)
+        left = x - ext.x_advance;
+    cairo_move_to(cr, left, y);
+    if (halo) {
+        cairo_text_path(cr, text.c_str());
+        cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+        cairo_set_line_width(cr, 3.5);
+        cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+        cairo_stroke(cr);
+        cairo_move_to(cr, left, y);
+    }
+    SetColor(cr, color);
+    cairo_show_text(cr, text.c_str());
+}
+
+void RoundedRect(cairo_t* cr, const Rect& r, double radius)
+{
+    cairo_new_sub_path(cr);
+    cairo_arc(cr, r.x + r.w - radius, r.y + radius, radius, -M_PI / 2, 0);
+    cairo_arc(cr, r.x + r.w - radius, r.y + r.h - radius, radius, 0, M_PI / 2);
+    cairo_arc(cr, r.x + radius, r.y + r.h - radius, radius, M_PI / 2, M_PI);
+    cairo_arc(cr, r.x + radius, r.y + radius, radius, M_PI, 3 * M_PI / 2);
+    cairo_close_path(cr);
+}
+
+void Panel(cairo_t* cr, const Rect& r, const std::string& title, const std::string& note)
+{
+    RoundedRect(cr, r, 8);
+    SetColor(cr, kPanel);
+    cairo_fill_preserve(cr);
+    SetColor(cr, kBorder);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    Text(cr, r.x + 2, r.y - 12, title, 16, kInk, Align::Left, true);
+    Text(cr, r.x + r.w - 2, r.y - 12, note, 13, kMuted, Align::Right);
+}
+
+std::string Number(double v, double step)
+{
+    const int decimals = step >= 1.0 ? 0 : static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+    return fmt::format("{:.{}f}", v, decimals);
+}
+
+void Grid(cairo_t* cr, const Mapping& m, double stepU, double stepV)
+{
+    cairo_set_line_width(cr, 1.0);
+    SetColor(cr, kGrid);
+    for (double u : Ticks(m.u0, m.u1, stepU)) {
+        cairo_move_to(cr, std::round(m.X(u)) + 0.5, m.box.y);
+        cairo_line_to(cr, std::round(m.X(u)) + 0.5, m.box.y + m.box.h);
+    }
+    for (double v : Ticks(m.v0, m.v1, stepV)) {
+        cairo_move_to(cr, m.box.x, std::round(m.Y(v)) + 0.5);
+        cairo_line_to(cr, m.box.x + m.box.w, std::round(m.Y(v)) + 0.5);
+    }
+    cairo_stroke(cr);
+}
+
+void GridLabels(cairo_t* cr, const Mapping& m, double stepU, double stepV)
+{
+    for (double u : Ticks(m.u0, m.u1, stepU))
+        if (m.X(u) > m.box.x + 24 && m.X(u) < m.box.x + m.box.w - 24)
+            Text(cr, m.X(u), m.box.y + m.box.h + 16, Number(u, stepU), 11, kMuted, Align::Center);
+    for (double v : Ticks(m.v0, m.v1, stepV))
+        if (m.Y(v) > m.box.y + 8 && m.Y(v) < m.box.y + m.box.h - 8)
+            Text(cr, m.box.x - 6, m.Y(v) + 4, Number(v, stepV), 11, kMuted, Align::Right);
+}
+
+// The curve: a dark casing, then each piece in the colour of its roll.
+template <typename ToPage>
+void Curve(cairo_t* cr, const std::vector<PlotPoint>& curve, double range, ToPage toPage)
+{
+    if (curve.size() < 2)
+        return;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    for (std::size_t i = 0; i < curve.size(); ++i) {
+        const auto p = toPage(curve[i]);
+        if (i == 0)
+            cairo_move_to(cr, p.first, p.second);
+        else
+            cairo_line_to(cr, p.first, p.second);
+    }
+    SetColor(cr, kInk, 0.85);
+    cairo_set_line_width(cr, 7.5);
+    cairo_stroke(cr);
+    // Pieces of one colour (on a scale of 64 steps) go into one stroke.
+    cairo_set_line_width(cr, 4.5);
+    auto level = [&](std::size_t i) {
+        const double roll = (curve[i].roll + curve[i + 1].roll) / 2.0;
+        if (!std::isfinite(roll))
+            return 0;
+        return static_cast<int>(std::lround(std::clamp(roll / range, -1.0, 1.0) * 32.0));
+    };
+    std::size_t i = 0;
+    while (i + 1 < curve.size()) {
+        const int run = level(i);
+        std::size_t j = i;
+        while (j + 1 < curve.size() && level(j) == run)
+            ++j;
+        const auto a = toPage(curve[i]);
+        cairo_move_to(cr, a.first, a.second);
+        for (std::size_t k = i + 1; k <= j; ++k) {
+            const auto b = toPage(curve[k]);
+            cairo_line_to(cr, b.first, b.second);
+        }
+        SetColor(cr, RollColor(run / 32.0 * range, range));
+        cairo_stroke(cr);
+        i = j;
+    }
+}
+
+void Arrowhead(cairo_t* cr, double x, double y, double ux, double uy, double size)
+{
+    const double len = std::hypot(ux, uy);
+    if (len == 0.0)
+        return;
+    ux /= len;
+    uy /= len;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x + ux * size, y + uy * size);
+    cairo_line_to(cr, x - ux * size * 0.6 - uy * size * 0.7, y - uy * size * 0.6 + ux * size * 0.7);
+    cairo_line_to(cr, x - ux * size * 0.25, y - uy * size * 0.25);
+    cairo_line_to(cr, x - ux * size * 0.6 + uy * size * 0.7, y - uy * size * 0.6 - ux * size * 0.7);
+    cairo_close_path(cr);
+}
+
+// Chevrons along the curve, pointing the way the camera flies.
+template <typename ToPage>
+void TravelMarks(cairo_t* cr, const std::vector<PlotPoint>& curve, double length, int count,
+                 ToPage toPage)
+{
+    if (curve.size() < 3 || !(length > 0.0))
+        return;
+    std::size_t at = 0;
+    for (int k = 0; k < count; ++k) {
+        const double want = length * (k + 0.5) / count;
+        while (at + 2 < curve.size() && curve[at + 1].distance < want)
+            ++at;
+        const auto a = toPage(curve[at]);
+        const auto b = toPage(curve[at + 1]);
+        const double mx = (a.first + b.first) / 2.0;
+        const double my = (a.second + b.second) / 2.0;
+        Arrowhead(cr, mx, my, b.first - a.first, b.second - a.second, 9.0);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        SetColor(cr, kInk);
+        cairo_set_line_width(cr, 1.3);
+        cairo_stroke(cr);
+    }
+}
+
+void KnotMarker(cairo_t* cr, double x, double y, bool start)
+{
+    cairo_new_path(cr);
+    cairo_arc(cr, x, y, start ? 9.0 : 6.5, 0, 2 * M_PI);
+    if (start)
+        SetColor(cr, kStart);
+    else
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    if (start)
+        cairo_set_source_rgb(cr, 1, 1, 1);
+    else
+        SetColor(cr, kInk);
+    cairo_set_line_width(cr, start ? 2.5 : 2.0);
+    cairo_stroke(cr);
+}
+
+void LookArrow(cairo_t* cr, double x, double y, double ux, double uy, double length)
+{
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    SetColor(cr, kLook);
+    cairo_set_line_width(cr, 2.2);
+    cairo_move_to(cr, x, y);
+    cairo_line_to(cr, x + ux * (length - 6), y + uy * (length - 6));
+    cairo_stroke(cr);
+    Arrowhead(cr, x + ux * (length - 4), y + uy * (length - 4), ux, uy, 7.0);
+    cairo_fill(cr);
+}
+
+void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double rollRange)
+{
+    double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
+    auto extend = [&](double x, double z) {
+        x0 = std::min(x0, x);
+        x1 = std::max(x1, x);
+        z0 = std::min(z0, z);
+        z1 = std::max(z1, z);
+    };
+    for (const PlotPoint& p : data.curve)
+        extend(p.x, p.z);
+    for (const PlotKnot& k : data.knots)
+        extend(k.x, k.z);
+    const double minWidth = std::max({1.0, (x1 - x0) * 0.05, (z1 - z0) * 0.05});
+    const Rect inner{box.x + 40, box.y + 30, box.w - 80, box.h - 60};
+    const Mapping m =
+        EqualScaleMapping(inner, Padded(x0, x1, 0.04, minWidth), Padded(z0, z1, 0.04, minWidth));
+    // The grid covers the whole panel, so widen the mapping's range to it.
+    Mapping full = m;
+    full.box = box;
+    full.u0 = m.u0 - (inner.x - box.x) / m.PerUnitU();
+    full.u1 = m.u1 + (box.x + box.w - inner.x - inner.w) / m.PerUnitU();
+    full.v0 = m.v0 - (box.y + box.h - inner.y - inner.h) / m.PerUnitU();
+    full.v1 = m.v1 + (inner.y - box.y) / m.PerUnitU();
+    const double step = NiceStep(full.u1 - full.u0, 10);
+
+    cairo_save(cr);
+    RoundedRect(cr, box, 8);
+    cairo_clip(cr);
+    Grid(cr, full, step, step);
+    auto toPage = [&](const PlotPoint& p) { return std::make_pair(m.X(p.x), m.Y(p.z)); };
+    Curve(cr, data.curve, rollRange, toPage);
+    TravelMarks(cr, data.curve, data.length, 16, toPage);
+
+    for (const PlotKnot& k : data.knots) {
+        const double h = std::hypot(k.dx, k.dz);
+        const double len = std::sqrt(k.dx * k.dx + k.dy * k.dy + k.dz * k.dz);
+        if (len > 0.0 && h / len > 0.05)
+            LookArrow(cr, m.X(k.x), m.Y(k.z), k.dx / h, -k.dz / h, 44.0 * h / len);
+    }
+    for (const PlotKnot& k : data.knots)
+        KnotMarker(cr, m.X(k.x), m.Y(k.z), k.index == 0);
+    for (const PlotKnot& k : data.knots) {
+        // The number sits on the side away from the look direction.
+        const double h = std::hypot(k.dx, k.dz);
+        double ox = -0.7, oy = -0.7;
+        if (h > 0.0) {
+            ox = -k.dx / h;
+            oy = k.dz / h;
+        }
+        const double px = m.X(k.x) + ox * 20.0;
+        const double py = m.Y(k.z) + oy * 20.0 + 5.0;
+        const std::string label = k.index == 0 ? "0 start" : std::to_string(k.index);
+        Text(cr, px, py, label, 14, k.index == 0 ? kStart : kInk, Align::Center, true, true);
+    }
+
+    // Scale bar, bottom right.
+    const double barUnits = NiceStep((full.u1 - full.u0) / 5.0, 1);
+    const double barPx = barUnits * m.PerUnitU();
+    const double bx = box.x + box.w - 24 - barPx;
+    const double by = box.y + box.h - 26;
+    cairo_set_source_rgba(cr, 1, 1, 1, 0.85);
+    cairo_rectangle(cr, bx - 10, by - 24, barPx + 20, 36);
+    cairo_fill(cr);
+    SetColor(cr, kInk);
+    cairo_set_line_width(cr, 2.0);
+    cairo_move_to(cr, bx, by - 5);
+    cairo_line_to(cr, bx, by);
+    cairo_line_to(cr, bx + barPx, by);
+    cairo_line_to(cr, bx + barPx, by - 5);
+    cairo_stroke(cr);
+    Text(cr, bx + barPx / 2.0, by - 9, Number(barUnits, barUnits) + " units", 12, kInk,
+         Align::Center);
+    cairo_restore(cr);
+
+    GridLabels(cr, full, step, step);
+    Text(cr, box.x + box.w / 2.0, box.y + box.h + 34, "x", 13, kMuted, Align::Center, true);
+    Text(cr, box.x - 34, box.y + box.h / 2.0, "z", 13, kMuted, Align::Center, true);
+}
+
+void DrawSideView(cairo_t* cr, const PlotData& data, const Rect& box, double rollRange)
+{
+    double y0 = 1e300, y1 = -1e300;
+    for (const PlotPoint& p : data.curve) {
+        y0 = std::min(y0, p.y);
+        y1 = std::max(y1, p.y);
+    }
+    for (const PlotKnot& k : data.knots) {
+        y0 = std::min(y0, k.y);
+        y1 = std::max(y1, k.y);
+    }
+    const double length = data.length > 0.0 ? data.length : 1.0;
+    const Range v = Padded(y0, y1, 0.18, std::max(1.0, length * 0.01));
+    const Mapping m{box, -length * 0.015, length * 1.015, v.lo, v.hi};
+    const double stepU = NiceStep(length, 12);
+    const double stepV = NiceStep(v.hi - v.lo, 4);
+
+    cairo_save(cr);
+    RoundedRect(cr, box, 8);
+    cairo_clip(cr);
+    Grid(cr, m, stepU, stepV);
+    // Knots: faint vertical lines through the chart.
+    cairo_set_line_width(cr, 1.0);
+    const double dashes[2] = {3.0, 4.0};
+    cairo_set_dash(cr, dashes, 2, 0.0);
+    SetColor(cr, kMuted, 0.45);
+    for (const PlotKnot& k : data.knots) {
+        cairo_move_to(cr, std::round(m.X(k.distance)) + 0.5, box.y);
+        cairo_line_to(cr, std::round(m.X(k.distance)) + 0.5, box.y + box.h);
+    }
+    cairo_stroke(cr);
+    cairo_set_dash(cr, nullptr, 0, 0.0);
+    auto toPage = [&](const PlotPoint& p) { return std::make_pair(m.X(p.distance), m.Y(p.y)); };
+    Curve(cr, data.curve, rollRange, toPage);
+    for (const PlotKnot& k : data.knots)
+        KnotMarker(cr, m.X(k.distance), m.Y(k.y), k.index == 0);
+    for (const PlotKnot& k : data.knots)
+        Text(cr, m.X(k.distance), m.Y(k.y) - 14, std::to_string(k.index), 13,
+             k.index == 0 ? kStart : kInk, Align::Center, true, true);
+    cairo_restore(cr);
+
+    GridLabels(cr, m, stepU, stepV);
+    Text(cr, box.x + box.w / 2.0, box.y + box.h + 34, "distance along the path", 13, kMuted,
+         Align::Center, true);
+    cairo_save(cr);
+    cairo_translate(cr, box.x - 44, box.y + box.h / 2.0);
+    cairo_rotate(cr, -M_PI / 2);
+    Text(cr, 0, 0, "height y", 13, kMuted, Align::Center, true);
+    cairo_restore(cr);
+}
+
+void DrawLegend(cairo_t* cr, const PlotData& data, double x, double y, double rollRange)
+{
+    Text(cr, x, y, "Bank roll", 16, kInk, Align::Left, true);
+    Text(cr, x, y + 20, fmt::format("degrees, at bank {}", fmt::format("{:g}", data.bank)), 13,
+         kMuted);
+    const Rect bar{x, y + 40, 26, 300};
+    cairo_pattern_t* ramp = cairo_pattern_create_linear(0, bar.y, 0, bar.y + bar.h);
+    for (int i = 0; i <= 20; ++i) {
+        const double t = i / 20.0;
+        const Rgb c = RollColor(rollRange * (1.0 - 2.0 * t), rollRange);
+        cairo_pattern_add_color_stop_rgb(ramp, t, c.r, c.g, c.b);
+    }
+    cairo_rectangle(cr, bar.x, bar.y, bar.w, bar.h);
+    cairo_set_source(cr, ramp);
+    cairo_fill_preserve(cr);
+    cairo_pattern_destroy(ramp);
+    SetColor(cr, kInk, 0.8);
+    cairo_set_line_width(cr, 1.0);
+    cairo_stroke(cr);
+    const double step = NiceStep(2.0 * rollRange, 6);
+    for (double v : Ticks(-rollRange, rollRange, step)) {
+        const double py = bar.y + (rollRange - v) / (2.0 * rollRange) * bar.h;
+        cairo_move_to(cr, bar.x + bar.w, py);
+        cairo_line_to(cr, bar.x + bar.w + 5, py);
+        cairo_stroke(cr);
+        Text(cr, bar.x + bar.w + 9, py + 4, (v > 0 ? "+" : "") + Number(v, step) + "\u00b0", 12,
+             kInk);
+    }
+    Text(cr, bar.x + bar.w + 62, bar.y + 12, "banked left", 12, kMuted);
+    Text(cr, bar.x + bar.w + 62, bar.y + bar.h - 2, "banked right", 12, kMuted);
+
+    // Symbols.
+    double sy = bar.y + bar.h + 60;
+    Text(cr, x, sy, "Symbols", 16, kInk, Align::Left, true);
+    sy += 32;
+    KnotMarker(cr, x + 12, sy - 5, true);
+    Text(cr, x + 34, sy, "start: knot 0", 13, kInk);
+    sy += 30;
+    KnotMarker(cr, x + 12, sy - 5, false);
+    Text(cr, x + 34, sy, "knot, numbered", 13, kInk);
+    sy += 30;
+    LookArrow(cr, x + 2, sy - 5, 1.0, 0.0, 26.0);
+    Text(cr, x + 34, sy, "look direction at the knot", 13, kInk);
+    sy += 30;
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    SetColor(cr, kInk, 0.85);
+    cairo_set_line_width(cr, 7.5);
+    cairo_move_to(cr, x, sy - 5);
+    cairo_line_to(cr, x + 24, sy - 5);
+    cairo_stroke(cr);
+    SetColor(cr, RollColor(0.0, 1.0));
+    cairo_set_line_width(cr, 4.5);
+    cairo_move_to(cr, x, sy - 5);
+    cairo_line_to(cr, x + 24, sy - 5);
+    cairo_stroke(cr);
+    Arrowhead(cr, x + 12, sy - 5, 1.0, 0.0, 9.0);
+    cairo_set_source_rgb(cr, 1, 1, 1);
+    cairo_fill_preserve(cr);
+    SetColor(cr, kInk);
+    cairo_set_line_width(cr, 1.3);
+    cairo_stroke(cr);
+    Text(cr, x + 34, sy, "path, in the direction of travel", 13, kInk);
+}
+
+} // namespace
+
+void DrawPlot(cairo_t* cr, const PlotData& data)
+{
+    SetColor(cr, kPage);
+    cairo_paint(cr);
+
+    double maxRoll = 0.0;
+    for (const PlotPoint& p : data.curve)
+        if (std::isfinite(p.roll))
+            maxRoll = std::max(maxRoll, std::fabs(p.roll));
+    // A round range for the colour scale, at least one degree.
+    double range = NiceStep(std::max(maxRoll, 1.0), 1);
+    while (range < maxRoll)
+        range += NiceStep(range, 2);
+
+    Text(cr, 60, 50, data.title, 26, kInk, Align::Left, true);
+    Text(cr, 60, 78, data.subtitle, 15, kMuted);
+
+    const Rect top{100, 128, 1080, 560};
+    const Rect side{100, 760, 1080, 170};
+    Panel(cr, top, "Top view", "x to the right, z up the page, seen from above");
+    DrawTopView(cr, data, top, range);
+    Panel(cr, side, "Side view", "height along the path");
+    DrawSideView(cr, data, side, range);
+    DrawLegend(cr, data, 1250, 140, range);
+}
