@@ -2,7 +2,9 @@
 # once through find_package(qxCam) and once through pkg-config:
 #   cmake -DBUILD_DIR=<build> -DCONSUMER_DIR=<tests/consumer> -DWORK_DIR=<scratch>
 #         -DC_COMPILER=<cc> [-DPKG_CONFIG=<pkg-config>] [-DGENERATOR=<name>]
+#         [-DC_FLAGS=<flags for compiling and linking the consumer>]
 #         -P check_install.cmake
+# C_FLAGS carries the sanitizer flags when the libraries are sanitized.
 foreach(var BUILD_DIR CONSUMER_DIR WORK_DIR C_COMPILER)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_install: ${var} is not set")
@@ -31,7 +33,8 @@ if(DEFINED GENERATOR)
     set(generatorArgs -G ${GENERATOR})
 endif()
 run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer ${generatorArgs}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER})
+    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
 run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
 find_program(consumer qxcam_consumer PATHS ${WORK_DIR}/consumer NO_DEFAULT_PATH REQUIRED)
 run(${consumer})
@@ -47,7 +50,9 @@ if(DEFINED PKG_CONFIG AND PKG_CONFIG)
     string(STRIP "${run_output}" flags)
     separate_arguments(flags UNIX_COMMAND "${flags}")
     set(exe ${WORK_DIR}/pkgconfig_consumer)
-    run(${C_COMPILER} -std=c99 -DCONSUMER_CAMERA_ONLY ${CONSUMER_DIR}/main.c ${flags} -o ${exe})
+    separate_arguments(extraFlags UNIX_COMMAND "${C_FLAGS}")
+    run(${C_COMPILER} -std=c99 ${extraFlags} -DCONSUMER_CAMERA_ONLY ${CONSUMER_DIR}/main.c ${flags}
+        -o ${exe})
     # The library directory from the same flags, for the loader.
     set(libDir "")
     foreach(flag IN LISTS flags)

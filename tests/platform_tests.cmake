@@ -43,12 +43,16 @@ target_compile_options(qxcam_header_c PRIVATE -Wpedantic)
 # --- Install and consume (Linux) ------------------------------------------
 if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
     find_program(QXCAM_PKG_CONFIG pkg-config)
+    set(qxcam_consumer_flags "")
+    if(QXCAM_SANITIZE)
+        set(qxcam_consumer_flags "-fsanitize=address,undefined")
+    endif()
     add_test(NAME install_and_consume
         COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
             -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/consumer
             -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
             -DC_COMPILER=${CMAKE_C_COMPILER} -DPKG_CONFIG=${QXCAM_PKG_CONFIG}
-            "-DGENERATOR=${CMAKE_GENERATOR}"
+            "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_FLAGS=${qxcam_consumer_flags}"
             -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
     set_tests_properties(install_and_consume PROPERTIES TIMEOUT 300)
 endif()

@@ -9,6 +9,14 @@
 #include <cstring>
 #include <vector>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define QXCAM_UNDER_ASAN 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QXCAM_UNDER_ASAN 1
+#endif
+#endif
+
 namespace {
 
 class TrackedMemoryTest : public ::testing::Test {
@@ -87,7 +95,7 @@ TEST_F(TrackedMemoryTest, FailureIsReportedWithSizeAndSite)
 
 TEST_F(TrackedMemoryTest, AllocatorRefusalIsReportedToo)
 {
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QXCAM_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on impossible sizes instead of failing";
 #else
     // No allocator can give a block of the whole address space.

@@ -1,0 +1,96 @@
+#!/usr/bin/env bash
+# The Debian packages that qxCam's builds, tests, tools and viewer need, in
+# one place. Add new ones to QXCAM_PACKAGES.
+#
+#   bash scripts/deps.sh            install what is missing
+#   bash scripts/deps.sh --check    list what is missing, install nothing
+#
+# Sourced (as scripts/test.sh does), it defines qxcam_install_deps and
+# qxcam_missing_packages. Packages of another architecture carry it
+# (wine32:i386); the i386 architecture is added to dpkg when one does.
+
+QXCAM_PACKAGES=(
+    # Build and native tests
+    cmake make g++ clang pkg-config
+    libgtest-dev googletest libbenchmark-dev
+    # Windows cross build and its tests under Wine
+    g++-mingw-w64-i686-posix wine wine32:i386
+    # Memory checking
+    valgrind
+    # Tools and viewer
+    libglfw3-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
+    libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
+    nodejs npm xvfb
+)
+
+# Prints the packages of QXCAM_PACKAGES that are not installed, one a line.
+qxcam_missing_packages() {
+    local package
+    for package in "${QXCAM_PACKAGES[@]}"; do
+        if ! dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null |
+            grep -qx installed; then
+            echo "$package"
+        fi
+    done
+}
+
+# Runs a command as root: directly when root, else through sudo.
+qxcam_as_root() {
+    if [ "$(id -u)" -eq 0 ]; then
+        "$@"
+    elif command -v sudo >/dev/null 2>&1; then
+        sudo "$@"
+    else
+        echo "deps: need root or sudo to run: $*" >&2
+        return 1
+    fi
+}
+
+# Installs the missing packages (apt-get update first). Returns non-zero if
+# anything could not be installed.
+qxcam_install_deps() {
+    if ! command -v dpkg-query >/dev/null 2>&1 || ! command -v apt-get >/dev/null 2>&1; then
+        echo "deps: not a Debian system (no dpkg/apt-get); install the packages by hand:" >&2
+        echo "  ${QXCAM_PACKAGES[*]}" >&2
+        return 1
+    fi
+    local missing
+    mapfile -t missing < <(qxcam_missing_packages)
+    if [ "${#missing[@]}" -eq 0 ]; then
+        echo "deps: all ${#QXCAM_PACKAGES[@]} packages are installed"
+        return 0
+    fi
+    echo "deps: installing ${missing[*]}"
+    local package
+    for package in "${missing[@]}"; do
+        case "$package" in
+        *:i386)
+            if ! dpkg --print-foreign-architectures | grep -qx i386; then
+                qxcam_as_root dpkg --add-architecture i386 || return 1
+            fi
+            ;;
+        esac
+    done
+    qxcam_as_root env DEBIAN_FRONTEND=noninteractive apt-get update || return 1
+    qxcam_as_root env DEBIAN_FRONTEND=noninteractive \
+        apt-get install -y --no-install-recommends "${missing[@]}" || return 1
+    mapfile -t missing < <(qxcam_missing_packages)
+    if [ "${#missing[@]}" -ne 0 ]; then
+        echo "deps: still missing after the install: ${missing[*]}" >&2
+        return 1
+    fi
+}
+
+if [ "${BASH_SOURCE[0]}" = "$0" ]; then
+    if [ "${1:-}" = "--check" ]; then
+        absent=$(qxcam_missing_packages)
+        if [ -n "$absent" ]; then
+            echo "missing:"
+            echo "$absent"
+            exit 1
+        fi
+        echo "all installed"
+        exit 0
+    fi
+    qxcam_install_deps
+fi

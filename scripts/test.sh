@@ -1,0 +1,164 @@
+#!/usr/bin/env bash
+# The test command of qxCam. From the repository root:
+#
+#   bash scripts/test.sh [stage...]
+#
+# Installs the Debian packages that are missing (scripts/deps.sh; sudo when
+# not root), then runs the stages, by default all of them in this order:
+#
+#   linux     native build (build/linux) and its tests
+#   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
+#             and its tests
+#   valgrind  memcheck of the native tests (not yet added)
+#   fuzz      a short fuzzing run (not yet added)
+#   windows   32-bit Windows cross build (build/windows), tests under Wine
+#
+# A failing stage does not stop the later ones; the summary at the end lists
+# each stage, and the exit status is non-zero if any failed.
+#
+# Environment: QXCAM_JOBS (parallel jobs, default: nproc), QXCAM_SKIP_DEPS=1
+# (install nothing), QXCAM_CMAKE_ARGS (more options for every configure,
+# e.g. "-DQXCAM_BUILD_VIEWER=OFF").
+
+set -uo pipefail
+
+ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
+cd "$ROOT" || exit 1
+# shellcheck source=scripts/deps.sh disable=SC1091
+source "$ROOT/scripts/deps.sh"
+
+JOBS=${QXCAM_JOBS:-$(nproc)}
+BUILD=$ROOT/build
+LOGS=$BUILD/logs
+ALL_STAGES=(linux asan valgrind fuzz windows)
+SKIPPED=77 # a stage that returns this did not run
+
+mkdir -p "$LOGS"
+SUMMARY=()
+FAILED=0
+
+# configure_and_build <dir> <cmake options...>: output to build/logs.
+configure_and_build() {
+    local dir=$1
+    shift
+    local log
+    log="$LOGS/$(basename "$dir").build.log"
+    local extra=()
+    read -r -a extra <<<"${QXCAM_CMAKE_ARGS:-}"
+    echo "--- configure and build $dir (log: $log)"
+    if ! { cmake -S "$ROOT" -B "$dir" "$@" "${extra[@]}" && cmake --build "$dir" -j"$JOBS"; } \
+        >"$log" 2>&1; then
+        echo "--- build failed; the end of $log:"
+        tail -n 60 "$log"
+        return 1
+    fi
+}
+
+# run_ctest <dir>: every test, with the output of those that fail.
+run_ctest() {
+    ctest --test-dir "$1" -j"$JOBS" --output-on-failure --timeout 600
+}
+
+stage_linux() {
+    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+        run_ctest "$BUILD/linux"
+}
+
+stage_asan() {
+    configure_and_build "$BUILD/asan" -DCMAKE_BUILD_TYPE=Debug -DQXCAM_SANITIZE=ON || return 1
+    ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
+        UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+        run_ctest "$BUILD/asan"
+}
+
+# Robustness: valgrind memcheck of the native tests (build/linux) goes here.
+# Return 0 on success, non-zero on failure.
+stage_valgrind() {
+    echo "valgrind stage: not added yet"
+    return $SKIPPED
+}
+
+# Robustness: a short fuzzing run (QXCAM_BUILD_FUZZERS=ON with clang) goes
+# here. Return 0 on success, non-zero on failure.
+stage_fuzz() {
+    echo "fuzz stage: not added yet"
+    return $SKIPPED
+}
+
+stage_windows() {
+    configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" || return 1
+    # Only Windows' own DLLs and ours may be imported: the GCC runtimes are
+    # linked in.
+    local file bad=0
+    for file in "$BUILD"/windows/bin/*.dll "$BUILD"/windows/bin/*.exe; do
+        [ -e "$file" ] || continue
+        while read -r dll; do
+            case "${dll,,}" in
+            kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ws2_32.dll | gdi32.dll) ;;
+            qxcam.dll | qxfileio.dll | qxmemleak.dll | qxkernel.dll) ;;
+            *)
+                echo "$(basename "$file") imports $dll"
+                bad=1
+                ;;
+            esac
+        done < <(i686-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+    done
+    if [ $bad -ne 0 ]; then
+        echo "--- a Windows binary depends on a DLL that Windows does not have"
+        return 1
+    fi
+    run_ctest "$BUILD/windows"
+}
+
+run_stage() {
+    local name=$1 start result
+    echo
+    echo "=== stage $name"
+    start=$(date +%s)
+    "stage_$name"
+    result=$?
+    local took=$(($(date +%s) - start))
+    if [ $result -eq 0 ]; then
+        SUMMARY+=("PASS  $name (${took}s)")
+    elif [ $result -eq $SKIPPED ]; then
+        SUMMARY+=("SKIP  $name")
+    else
+        SUMMARY+=("FAIL  $name (${took}s)")
+        FAILED=1
+    fi
+}
+
+STAGES=("$@")
+if [ ${#STAGES[@]} -eq 0 ]; then
+    STAGES=("${ALL_STAGES[@]}")
+fi
+for name in "${STAGES[@]}"; do
+    if ! declare -F "stage_$name" >/dev/null; then
+        echo "unknown stage '$name'; stages: ${ALL_STAGES[*]}" >&2
+        exit 2
+    fi
+done
+
+TOTAL_START=$(date +%s)
+if [ "${QXCAM_SKIP_DEPS:-0}" != 1 ]; then
+    echo "=== dependencies"
+    if ! qxcam_install_deps; then
+        echo "dependencies could not be installed" >&2
+        SUMMARY+=("FAIL  dependencies")
+        FAILED=1
+    fi
+fi
+
+for name in "${STAGES[@]}"; do
+    run_stage "$name"
+done
+
+echo
+echo "=== summary ($(($(date +%s) - TOTAL_START))s)"
+printf '  %s\n' "${SUMMARY[@]}"
+if [ $FAILED -ne 0 ]; then
+    echo "qxCam tests FAILED"
+    exit 1
+fi
+echo "qxCam tests passed"
