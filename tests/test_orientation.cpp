@@ -10,6 +10,7 @@
 #include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
 #include "quorFlyCam/orientation.h"
+#include "math_expect.h"
 
 namespace {
 
@@ -23,14 +24,6 @@ const double kPi = 3.14159265358979323846;
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
 const float kInf = std::numeric_limits<float>::infinity();
 
-void ExpectQuatNear(const Quaternion& expected, const Quaternion& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-    EXPECT_NEAR(expected.w, actual.w, tol);
-}
-
 void ExpectRelNear(double expected, double actual, double rel)
 {
     EXPECT_NEAR(expected, actual, std::fabs(expected) * rel);
@@ -38,7 +31,7 @@ void ExpectRelNear(double expected, double actual, double rel)
 
 bool FiniteUnit(const Quaternion& q)
 {
-    if (!(std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w)))
+    if (!Finite(q))
         return false;
     return std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-5f;
 }

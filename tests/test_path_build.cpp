@@ -10,6 +10,7 @@
 #include "quorFlyCam/orientation.h"
 #include "qxCam.h"
 #include "spline/spline.h"
+#include "math_expect.h"
 
 namespace {
 
@@ -18,19 +19,6 @@ namespace {
 constexpr float kSixDigits = 1e-6f;
 constexpr double kRel = 5e-6;
 const float kHalfSqrt2 = 0.70710677f;
-
-void ExpectQuatNear(const Quaternion& expected, const Quaternion& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-    EXPECT_NEAR(expected.w, actual.w, tol);
-}
-
-bool Finite(const Quaternion& q)
-{
-    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
-}
 
 class PathBuildTest : public ::testing::Test {
   protected:

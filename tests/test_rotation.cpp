@@ -5,6 +5,7 @@
 #include <random>
 
 #include "math/rotation.h"
+#include "math_expect.h"
 
 namespace {
 
@@ -13,21 +14,6 @@ constexpr float kTol = 2e-6f;
 // A matrix built from a quaternion and turned back: a few float roundings.
 constexpr float kRoundTripTol = 1e-5f;
 const float kHalfSqrt2 = 0.70710677f;
-
-void ExpectQuatNear(const Quaternion& expected, const Quaternion& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-    EXPECT_NEAR(expected.w, actual.w, tol);
-}
-
-void ExpectVecNear(const Vec3& expected, const Vec3& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-}
 
 Vec3 Column(const Matrix4& m, int c)
 {

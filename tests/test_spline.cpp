@@ -7,23 +7,12 @@
 #include <vector>
 
 #include "spline/spline.h"
+#include "math_expect.h"
 
 namespace {
 
 // Hand-worked values against float results.
 constexpr float kTol = 2e-6f;
-
-void ExpectVecNear(const Vec3& expected, const Vec3& actual, float tol)
-{
-    EXPECT_NEAR(expected.x, actual.x, tol);
-    EXPECT_NEAR(expected.y, actual.y, tol);
-    EXPECT_NEAR(expected.z, actual.z, tol);
-}
-
-bool Finite(const Vec3& v)
-{
-    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
-}
 
 class SplineTest : public ::testing::Test {
   protected:

@@ -1,0 +1,36 @@
+// Comparisons of the math types that several test files share.
+#ifndef QXCAM_TESTS_MATH_EXPECT_H
+#define QXCAM_TESTS_MATH_EXPECT_H
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "math/types.h"
+
+inline void ExpectVecNear(const Vec3& expected, const Vec3& actual, float tol)
+{
+    EXPECT_NEAR(expected.x, actual.x, tol);
+    EXPECT_NEAR(expected.y, actual.y, tol);
+    EXPECT_NEAR(expected.z, actual.z, tol);
+}
+
+inline void ExpectQuatNear(const Quaternion& expected, const Quaternion& actual, float tol)
+{
+    EXPECT_NEAR(expected.x, actual.x, tol);
+    EXPECT_NEAR(expected.y, actual.y, tol);
+    EXPECT_NEAR(expected.z, actual.z, tol);
+    EXPECT_NEAR(expected.w, actual.w, tol);
+}
+
+inline bool Finite(const Vec3& v)
+{
+    return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z);
+}
+
+inline bool Finite(const Quaternion& q)
+{
+    return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+#endif
