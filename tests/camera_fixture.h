@@ -65,7 +65,6 @@ class CameraTest : public ::testing::Test {
     FlyCam* cam = nullptr;
 };
 
-constexpr float kExact = 0.0f;
 constexpr float kFloatTol = 1e-5f;
 
 #endif

@@ -5,12 +5,13 @@
 #include <cmath>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "fake_host.h"
+#include "math_expect.h"
 #include "quorFlyCam/flycam.h"
 #include "quorFlyCam/orientation.h"
 #include "qxCam.h"
 #include "spline/spline.h"
-#include "math_expect.h"
 
 namespace {
 
@@ -20,21 +21,12 @@ constexpr float kSixDigits = 1e-6f;
 constexpr double kRel = 5e-6;
 const float kHalfSqrt2 = 0.70710677f;
 
-class PathBuildTest : public ::testing::Test {
+class PathBuildTest : public CameraTest {
   protected:
     void SetUp() override
     {
-        fakeHost.Reset();
         splineBuilding = 0;
-        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
-        cam = flyCam;
-    }
-
-    void TearDown() override
-    {
-        EXPECT_EQ(quorFlyCam_Finalize(), S_OK);
-        EXPECT_TRUE(fakeHost.live.empty()) << fakeHost.live.size() << " blocks leaked";
-        EXPECT_EQ(fakeHost.unknownFrees, 0);
+        CameraTest::SetUp();
     }
 
     void Knot(Vec3 p, Vec3 d = {0, 0, 1})
@@ -59,8 +51,6 @@ class PathBuildTest : public ::testing::Test {
     {
         return std::vector<Quaternion>(cam->keys, cam->keys + cam->keyCount);
     }
-
-    FlyCam* cam = nullptr;
 };
 
 } // namespace
