@@ -30,6 +30,7 @@ PlotData CollectPlotData(const Flight& flight, float bank)
     const std::size_t count = flight.knots.size();
     const bool closed = count >= 2 && SameKnot(flight.knots.front(), flight.knots.back());
     const std::size_t shown = closed ? count - 1 : count;
+    data.closed = closed;
     data.subtitle = fmt::format("{} knots{}  \u00b7  length {:.1f} units  \u00b7  bank {}", shown,
                                 closed ? " in a closed loop" : "", flight.length, FloatText(bank));
     for (std::size_t i = 0; i < shown; ++i) {

@@ -284,18 +284,38 @@ void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double roll
     }
     for (const PlotKnot& k : data.knots)
         KnotMarker(cr, m.X(k.x), m.Y(k.z), k.index == 0);
+    // Each number sits beside its knot, across the look direction, on the
+    // side away from the middle of the path.
+    double cx = 0.0, cy = 0.0;
     for (const PlotKnot& k : data.knots) {
-        // The number sits on the side away from the look direction.
+        cx += m.X(k.x) / static_cast<double>(data.knots.size());
+        cy += m.Y(k.z) / static_cast<double>(data.knots.size());
+    }
+    for (const PlotKnot& k : data.knots) {
+        const double px = m.X(k.x);
+        const double py = m.Y(k.z);
         const double h = std::hypot(k.dx, k.dz);
-        double ox = -0.7, oy = -0.7;
+        double ox = px - cx, oy = py - cy;
         if (h > 0.0) {
-            ox = -k.dx / h;
-            oy = k.dz / h;
+            const double sx = k.dz / h, sy = k.dx / h; // across the look direction, on the page
+            const double side = (px - cx) * sx + (py - cy) * sy >= 0.0 ? 1.0 : -1.0;
+            ox = sx * side;
+            oy = sy * side;
         }
-        const double px = m.X(k.x) + ox * 20.0;
-        const double py = m.Y(k.z) + oy * 20.0 + 5.0;
-        const std::string label = k.index == 0 ? "0 start" : std::to_string(k.index);
-        Text(cr, px, py, label, 14, k.index == 0 ? kStart : kInk, Align::Center, true, true);
+        const double len = std::hypot(ox, oy);
+        if (len > 0.0) {
+            ox /= len;
+            oy /= len;
+        } else {
+            ox = -0.7;
+            oy = -0.7;
+        }
+        const bool start = k.index == 0;
+        const double gap = start ? 24.0 : 19.0;
+        const std::string label = start ? "start" : std::to_string(k.index);
+        const Align align = ox > 0.35 ? Align::Left : ox < -0.35 ? Align::Right : Align::Center;
+        const double tx = px + ox * gap + (align == Align::Center ? 0.0 : -ox * 6.0);
+        Text(cr, tx, py + oy * gap + 5.0, label, 14, start ? kStart : kInk, align, true, true);
     }
 
     // Scale bar, bottom right.
@@ -319,7 +339,7 @@ void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double roll
 
     GridLabels(cr, full, step, step);
     Text(cr, box.x + box.w / 2.0, box.y + box.h + 34, "x", 13, kMuted, Align::Center, true);
-    Text(cr, box.x - 34, box.y + box.h / 2.0, "z", 13, kMuted, Align::Center, true);
+    Text(cr, box.x - 62, box.y + box.h / 2.0 + 4, "z", 13, kMuted, Align::Center, true);
 }
 
 void DrawSideView(cairo_t* cr, const PlotData& data, const Rect& box, double rollRange)
@@ -356,6 +376,19 @@ void DrawSideView(cairo_t* cr, const PlotData& data, const Rect& box, double rol
     cairo_set_dash(cr, nullptr, 0, 0.0);
     auto toPage = [&](const PlotPoint& p) { return std::make_pair(m.X(p.distance), m.Y(p.y)); };
     Curve(cr, data.curve, rollRange, toPage);
+    if (data.closed && !data.knots.empty()) {
+        // The loop ends where it began.
+        const PlotKnot& k = data.knots.front();
+        cairo_new_path(cr);
+        cairo_arc(cr, m.X(data.length), m.Y(k.y), 7.0, 0, 2 * M_PI);
+        cairo_set_source_rgb(cr, 1, 1, 1);
+        cairo_fill_preserve(cr);
+        SetColor(cr, kStart);
+        cairo_set_line_width(cr, 2.5);
+        cairo_stroke(cr);
+        Text(cr, m.X(data.length) - 12, m.Y(k.y) - 14, "back to 0", 13, kStart, Align::Right, true,
+             true);
+    }
     for (const PlotKnot& k : data.knots)
         KnotMarker(cr, m.X(k.distance), m.Y(k.y), k.index == 0);
     for (const PlotKnot& k : data.knots)

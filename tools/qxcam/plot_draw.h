@@ -28,6 +28,7 @@ struct PlotData {
     std::string subtitle;
     double length = 0.0;
     double bank = 0.0;
+    bool closed = false;          // the path returns to knot 0
     std::vector<PlotPoint> curve; // the camera along the path, from knot 0 back to it
     std::vector<PlotKnot> knots;  // the distinct knots
 };
