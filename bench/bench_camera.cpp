@@ -1,0 +1,147 @@
+// Benchmarks of the camera through its own functions: one frame of playback,
+// the path build, loading a path file and the seek.
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+
+#include "alloc_counter.h"
+#include "bench_host.h"
+#include "bench_path.h"
+#include "quorFlyCam/flycam.h"
+#include "qxCam.h"
+
+namespace {
+
+// The flight of the per-frame and seek benchmarks: 100 recorded knots,
+// closed, flown at the default speed with a 60 Hz frame time.
+const int32_t kFlightKnots = 100;
+const float kFrameTime = 1.0f / 60.0f;
+const float kSpeed = 75.0f;
+
+// Untimed calls over which the allocations per call are counted, before
+// the timed loop, so that the benchmark's own bookkeeping is not counted.
+const int kProbeFrames = 10000; // several loops of the flight
+const int kProbeCalls = 20;
+
+// Makes `calls` calls and shows the heap blocks (every malloc of the
+// process) and the tracked blocks (the camera's TrackedAlloc) per call.
+template <typename Call> void CountAllocations(benchmark::State& state, int calls, Call call)
+{
+    const unsigned long heap = AllocCounter_Count();
+    const unsigned long tracked = BenchHost_TrackedAllocs();
+    for (int i = 0; i < calls; ++i)
+        call();
+    const unsigned long heapAllocs = AllocCounter_Count() - heap;
+    const unsigned long trackedAllocs = BenchHost_TrackedAllocs() - tracked;
+    state.counters["tracked_allocs"] = static_cast<double>(trackedAllocs) / calls;
+    if (AllocCounter_Active())
+        state.counters["heap_allocs"] = static_cast<double>(heapAllocs) / calls;
+}
+
+void BM_Update(benchmark::State& state)
+{
+    if (!BenchPath_Record(kFlightKnots)) {
+        state.SkipWithError("the flight could not be recorded");
+        return;
+    }
+    // So many loops that the run never ends while it is measured.
+    quorFlyCam_SetSpeed(kSpeed);
+    quorFlyCam_SetNumLoops(INT32_MAX);
+    quorFlyCam_Play();
+    qxMatrix4 view = {};
+    auto frame = [&view] {
+        quorFlyCam_Update(kFrameTime, &view);
+        benchmark::DoNotOptimize(view);
+    };
+    CountAllocations(state, kProbeFrames, frame);
+    for (auto _ : state)
+        frame();
+    if (BenchHost_RunsEnded() != 0 || quorFlyCam_GetState() != FC_PLAYING)
+        state.SkipWithError("the run ended while it was measured");
+    quorFlyCam_Finalize();
+}
+
+// The rebuild of a path of `knots` knots in all (the last one the closing
+// copy), so that 1024 knots just fill the curve.
+void BM_RebuildPath(benchmark::State& state)
+{
+    const int32_t knots = static_cast<int32_t>(state.range(0));
+    if (!BenchPath_Record(knots - 1) || flyCam->knotCount != knots) {
+        state.SkipWithError("the path could not be recorded");
+        return;
+    }
+    bool built = true;
+    auto rebuild = [&built] {
+        built = FlyCam_RebuildPath(flyCam) && built;
+        benchmark::DoNotOptimize(flyCam->keys);
+    };
+    CountAllocations(state, kProbeCalls, rebuild);
+    for (auto _ : state)
+        rebuild();
+    state.SetComplexityN(knots);
+    state.counters["per_knot"] = benchmark::Counter(
+        knots, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    if (!built || flyCam->keyCount != knots - 1)
+        state.SkipWithError("the rebuild did not make one key per knot");
+    quorFlyCam_Finalize();
+}
+
+void BM_LoadPath(benchmark::State& state)
+{
+    const int32_t knots = static_cast<int32_t>(state.range(0));
+    const char* name = "bench_path";
+    const char* file = BENCH_LAUNCH_DIRECTORY "base\\__worlds\\bench_path.quorFlyCam";
+    const long fileBytes = 30 + 24 * static_cast<long>(knots);
+    if (!BenchPath_Record(knots - 1) || quorFlyCam_SavePath(name) != S_OK ||
+        BenchHost_FileSize(file) != fileBytes) {
+        state.SkipWithError("the path file could not be written");
+        return;
+    }
+    bool loaded = true;
+    auto load = [&loaded, name] {
+        loaded = quorFlyCam_LoadPath(name) == S_OK && loaded;
+        benchmark::DoNotOptimize(flyCam->knots);
+    };
+    CountAllocations(state, kProbeCalls, load);
+    for (auto _ : state)
+        load();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fileBytes);
+    if (!loaded || flyCam->knotCount != knots || flyCam->keyCount != knots - 1)
+        state.SkipWithError("the path file did not load");
+    quorFlyCam_Finalize();
+}
+
+// A seek to just short of `loops` whole path lengths from knot 0: every
+// argument lands on the last segment, 1 after a walk over all of them.
+void BM_SetPosition(benchmark::State& state)
+{
+    const double loops = static_cast<double>(state.range(0));
+    if (!BenchPath_Record(kFlightKnots)) {
+        state.SkipWithError("the flight could not be recorded");
+        return;
+    }
+    const double length = quorFlyCam_GetLength();
+    const float distance = static_cast<float>((loops - 0.002) * length);
+    auto seek = [distance] {
+        quorFlyCam_SetPosition(distance);
+        benchmark::DoNotOptimize(flyCam->segmentDistance);
+    };
+    CountAllocations(state, kProbeCalls, seek);
+    for (auto _ : state)
+        seek();
+    state.counters["knots"] = kFlightKnots;
+    if (flyCam->currentKnot != kFlightKnots - 1)
+        state.SkipWithError("the seek did not land on the last segment");
+    quorFlyCam_Finalize();
+}
+
+} // namespace
+
+BENCHMARK(BM_Update)->Name("quorFlyCam_Update");
+BENCHMARK(BM_RebuildPath)
+    ->Name("FlyCam_RebuildPath")
+    ->Arg(10)
+    ->Arg(100)
+    ->Arg(1024)
+    ->Complexity(benchmark::oN);
+BENCHMARK(BM_LoadPath)->Name("quorFlyCam_LoadPath")->Arg(1024);
+BENCHMARK(BM_SetPosition)->Name("quorFlyCam_SetPosition")->DenseRange(1, 10);
