@@ -1,0 +1,82 @@
+// Headless and windowed benchmark runs: fly the path once with the monitors,
+// let the library print its report, write the requested files, exit.
+#include <cstdio>
+
+#include "flight_run.h"
+#include "modes.h"
+#include "qxCam.h"
+#include "scene.h"
+
+namespace {
+
+int Fail(const std::string& error)
+{
+    std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+    return kExitFailure;
+}
+
+int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverlay)
+{
+    const Scene scene = BuildScene(LoadCourse());
+    Renderer renderer;
+    TextOverlay overlay;
+    std::string error;
+    if (!CreateRenderer(renderer, scene, error) ||
+        (withOverlay && !CreateTextOverlay(overlay, error)))
+        return Fail(error);
+
+    int status = 0;
+    PathSegments path;
+    FlightResult result;
+    FlightOutputs outputs;
+    if (quorFlyCam_Initialize() != S_OK) {
+        error = "cannot create the camera";
+        status = kExitFailure;
+    } else if (!PrepareFlight(options, path, error) ||
+               !FlyRun(ctx, renderer, withOverlay ? &overlay : nullptr, options, path, result,
+                       outputs, error) ||
+               !WriteRunFiles(options, path, outputs, error)) {
+        status = kExitFailure;
+    }
+    quorFlyCam_Finalize();
+    if (result.ended)
+        std::printf("\n"); // the library's report ends without a line break
+    std::fflush(stdout);
+    if (withOverlay)
+        DestroyTextOverlay(overlay);
+    DestroyRenderer(renderer);
+
+    if (status != 0)
+        return Fail(error);
+    std::fprintf(stderr, "qxcam-viewer: %ld frames, %s\n", result.frames,
+                 result.ended      ? "run complete"
+                 : result.cutShort ? "stopped at the frame limit before the end of the run"
+                                   : "cancelled");
+    return result.cancelled ? kExitCancelled : 0;
+}
+
+} // namespace
+
+int RunHeadlessMode(const ViewerOptions& options)
+{
+    GlContext ctx;
+    std::string error;
+    if (!CreateHeadlessContext(ctx, options.width, options.height, options.msaa, error)) {
+        DestroyContext(ctx);
+        return Fail(error);
+    }
+    const int status = RunBenchmarkIn(ctx, options, false);
+    DestroyContext(ctx);
+    return status;
+}
+
+int RunBenchmarkMode(const ViewerOptions& options)
+{
+    GlContext ctx;
+    std::string error;
+    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: benchmark", error))
+        return Fail(error);
+    const int status = RunBenchmarkIn(ctx, options, true);
+    DestroyContext(ctx);
+    return status;
+}

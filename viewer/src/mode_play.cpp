@@ -1,0 +1,132 @@
+// Play mode: fly a path for its loops in a window. Space pauses and resumes,
+// R stops (rewinds), Esc quits. Frames are marked to the frame-rate monitor
+// while the camera plays, each with its own measured duration, so a pause
+// does not count as a slow frame.
+#define GLFW_INCLUDE_NONE
+#include <GLFW/glfw3.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+
+#include "flight_run.h"
+#include "modes.h"
+#include "png_file.h"
+#include "qxCam.h"
+#include "qxKernel.h"
+#include "scene.h"
+#include "window_input.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+std::string PlayStatus(const ViewerOptions& options, bool runComplete)
+{
+    const FC_STATE state = quorFlyCam_GetState();
+    const char* what = state == FC_PLAYING ? "PLAY" : runComplete ? "RUN COMPLETE" : "STOPPED";
+    char line[200];
+    std::snprintf(
+        line, sizeof line, "%s  %s  LOOP %d/%d  PROGRESS %.1f%%  [SPACE %s  R STOP  ESC QUIT]",
+        what, options.path.c_str(), static_cast<int>(quorFlyCam_GetLoop()) + 1, options.loops,
+        static_cast<double>(quorFlyCam_GetProgress()), state == FC_PLAYING ? "PAUSE" : "PLAY");
+    return line;
+}
+
+} // namespace
+
+int RunPlayMode(const ViewerOptions& options)
+{
+    GlContext ctx;
+    std::string error;
+    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: play", error)) {
+        std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+        return kExitFailure;
+    }
+    WindowInput input;
+    AttachWindowInput(ctx.window, input);
+    const Scene scene = BuildScene(LoadCourse());
+    Renderer renderer;
+    TextOverlay overlay;
+    PathSegments path;
+    int status = 0;
+    if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
+        quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error)) {
+        status = kExitFailure;
+    } else if (!options.pngDir.empty()) {
+        std::error_code ec;
+        std::filesystem::create_directories(options.pngDir, ec);
+    }
+
+    const float fov = options.fovDegrees * 3.14159265f / 180.0f;
+    qxMatrix4 view{};
+    bool runComplete = false;
+    long frames = 0;
+    if (status == 0) {
+        quorFlyCam_Play();
+        quorFlyCam_Update(0.0f, &view);
+    }
+    Clock::time_point last = Clock::now();
+    while (status == 0 && !glfwWindowShouldClose(ctx.window)) {
+        if (options.frames > 0 && frames >= options.frames)
+            break;
+        glfwPollEvents();
+        bool quit = false;
+        for (int key : input.pressed) {
+            if (key == GLFW_KEY_ESCAPE) {
+                quit = true;
+            } else if (key == GLFW_KEY_SPACE) {
+                if (quorFlyCam_GetState() == FC_PLAYING) {
+                    quorFlyCam_Pause();
+                } else {
+                    runComplete = false;
+                    quorFlyCam_Play();
+                    quorFlyCam_Update(0.0f, &view);
+                }
+            } else if (key == GLFW_KEY_R) {
+                quorFlyCam_Stop();
+                runComplete = false;
+            }
+        }
+        ClearWindowInput(input);
+        if (quit)
+            break;
+
+        const bool playing = quorFlyCam_GetState() == FC_PLAYING;
+        BeginFrame(ctx);
+        FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
+        DrawOverlayLine(overlay, PlayStatus(options, runComplete), ctx.width, ctx.height, counts);
+        if (!options.pngDir.empty()) {
+            char name[32];
+            std::snprintf(name, sizeof name, "/frame_%05ld.png", frames);
+            if (!WritePng(options.pngDir + name, ReadFrame(ctx), error)) {
+                status = kExitFailure;
+                break;
+            }
+        }
+        PresentFrame(ctx);
+        const Clock::time_point now = Clock::now();
+        const double elapsed = std::chrono::duration<double>(now - last).count();
+        last = now;
+        ++frames;
+        if (playing) {
+            zekKernel_FrameDoneTimed(elapsed > 0.0 ? elapsed : 1e-9, counts.vertices, counts.faces,
+                                     counts.drawCalls);
+            quorFlyCam_Update(
+                options.fixedDt > 0.0f ? options.fixedDt : static_cast<float>(elapsed), &view);
+            if (quorFlyCam_GetState() != FC_PLAYING) {
+                // The run ended in that update; the library printed its report.
+                runComplete = true;
+                std::printf("\n");
+                std::fflush(stdout);
+            }
+        }
+    }
+    if (status != 0)
+        std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+    quorFlyCam_Finalize();
+    DestroyTextOverlay(overlay);
+    DestroyRenderer(renderer);
+    DestroyContext(ctx);
+    return status;
+}

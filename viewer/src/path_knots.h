@@ -1,0 +1,43 @@
+// The knots of a path file, read by the viewer itself so that it can tell
+// which segment the camera is on and lay out the world around a flight.
+#ifndef QXCAM_VIEWER_PATH_KNOTS_H
+#define QXCAM_VIEWER_PATH_KNOTS_H
+
+#include <string>
+#include <vector>
+
+#include "qxCam.h"
+
+struct PathKnot {
+    qxVec3 position;
+    qxVec3 direction;
+};
+
+// The segments of a loaded path, as the camera walks them: segment i runs
+// from knot i to knot (i + 1) mod (n - 1), because the last knot of a
+// recorded path is the closing copy of the first.
+struct PathSegments {
+    std::vector<PathKnot> knots;
+    std::vector<double> chordLengths; // one per segment
+    double loopLength = 0.0;          // sum of the chord lengths
+};
+
+// The file a path name stands for, by the camera library's rule: a name
+// holding ':' or starting with '/' is used as is; any other names
+// <launchDirectory>base/__worlds/<name>.quorFlyCam, with '\' taken as '/'.
+std::string PathFileForName(const std::string& name, const std::string& launchDirectory);
+
+// Reads a path file. Returns false with a message when the file is missing,
+// its header is wrong, or it is shorter than its knot count says.
+bool ReadPathKnots(const std::string& file, std::vector<PathKnot>& knots, std::string& error);
+
+PathSegments MakePathSegments(const std::vector<PathKnot>& knots);
+
+// The segment that lies `distance` along the chords from knot 0, around the
+// loop: the first segment whose end lies strictly beyond the distance. A
+// distance of exactly the end of segment k gives segment k + 1 (the camera
+// itself stays on segment k at t = 1 for that one frame). -1 for a path
+// without length.
+int SegmentAtDistance(const PathSegments& path, double distance);
+
+#endif

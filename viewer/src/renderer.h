@@ -1,0 +1,40 @@
+// Draws the scene with the camera library's view matrix.
+#ifndef QXCAM_VIEWER_RENDERER_H
+#define QXCAM_VIEWER_RENDERER_H
+
+#include <epoxy/gl.h>
+
+#include <string>
+
+#include "qxCam.h"
+#include "scene.h"
+
+// What one frame submitted: vertices are the vertices of every mesh drawn
+// (a box's 24 per instance, a terrain chunk's grid), faces its triangles,
+// draw calls the glDraw* calls.
+struct FrameCounts {
+    unsigned long vertices = 0;
+    unsigned long faces = 0;
+    unsigned long drawCalls = 0;
+};
+
+struct Renderer {
+    const Scene* scene = nullptr;
+    GLuint terrainProgram = 0, boxProgram = 0, skyProgram = 0;
+    GLuint terrainVao = 0, terrainVbo = 0, terrainIbo = 0;
+    GLuint boxVao = 0, boxVbo = 0, boxIbo = 0, instanceVbo = 0;
+    GLuint skyVao = 0;
+};
+
+const float kNearPlane = 0.5f;
+const float kFarPlane = 2600.0f;
+
+bool CreateRenderer(Renderer& renderer, const Scene& scene, std::string& error);
+
+// Clears and draws the whole frame into the bound framebuffer.
+FrameCounts DrawScene(Renderer& renderer, const qxMatrix4& view, int width, int height,
+                      float fovYRadians);
+
+void DestroyRenderer(Renderer& renderer);
+
+#endif

@@ -1,0 +1,71 @@
+// The procedural world the viewer flies through: a terrain of hills with
+// mountains at its rim, a few thousand towers, and a gate at every knot of
+// the sample flight. Built on the CPU once; the renderer uploads it.
+//
+// The world is cut into square chunks, each one draw call of terrain and one
+// instanced draw call of boxes, so that chunks outside the view can be
+// skipped and every frame's vertex, face and draw-call counts are known.
+#ifndef QXCAM_VIEWER_SCENE_H
+#define QXCAM_VIEWER_SCENE_H
+
+#include <cstdint>
+#include <vector>
+
+#include "path_knots.h"
+#include "qxCam.h"
+
+// One box: a tower or a part of a gate. Rotated by yaw about +y.
+struct BoxInstance {
+    float center[3];
+    float yaw;
+    float half[3];
+    float kind; // 0 a tower (lit windows), 1 a plain painted box
+    float color[4];
+};
+
+struct TerrainVertex {
+    float position[3];
+    float normal[3];
+};
+
+struct SceneChunk {
+    qxVec3 boundsMin;
+    qxVec3 boundsMax;
+    uint32_t firstTerrainVertex;
+    uint32_t firstInstance;
+    uint32_t instanceCount;
+};
+
+// The three boxes of the gate at one knot: the left pillar is painted red,
+// the right one green (port and starboard), the bar across the top yellow.
+struct Gate {
+    BoxInstance leftPillar;
+    BoxInstance rightPillar;
+    BoxInstance bar;
+};
+
+struct Scene {
+    int chunksPerSide = 0;
+    int cellsPerChunk = 0;
+    std::vector<TerrainVertex> terrain; // (cellsPerChunk + 1)^2 vertices per chunk
+    std::vector<uint32_t> chunkIndices; // triangle list of one chunk
+    std::vector<BoxInstance> instances; // sorted by chunk
+    std::vector<SceneChunk> chunks;
+    std::vector<Gate> gates; // one per distinct knot of the course
+    uint32_t towerCount = 0;
+};
+
+// Builds the world around `course` (the knots of the sample flight; may be
+// empty, then there is no clearing for the flight and no gate).
+Scene BuildScene(const std::vector<PathKnot>& course);
+
+// Vertices and faces of one chunk's terrain and of one box.
+uint32_t ChunkTerrainVertexCount(const Scene& scene);
+uint32_t ChunkTerrainFaceCount(const Scene& scene);
+const uint32_t kBoxVertices = 24;
+const uint32_t kBoxFaces = 12;
+
+// Half the width of a gate: the distance from a knot to a pillar's centre.
+const float kGateHalfWidth = 22.0f;
+
+#endif
