@@ -1,8 +1,10 @@
 // qxcam gltf: the flight as a glTF 2.0 camera animation. The camera is
-// sampled through the library's playback at the key frame rate (one loop),
-// and each sample converted to glTF's conventions: the left-handed world is
-// mirrored in z, and the camera's local -z looks where the library's camera
-// looks.
+// sampled through the library's playback (one loop) at the key frame rate
+// and at the moment it passes each knot, so that the asset turns exactly
+// where the library's camera turns. Each sample is converted to glTF's
+// conventions: the left-handed world is mirrored in z, and the camera's
+// local -z looks where the library's camera looks.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -20,14 +22,19 @@ namespace {
 // Assets with more key frames than this are refused rather than written.
 constexpr double kMaxKeys = 10e6;
 
-// Key times k / fps up to the end of the loop, and the end itself; times
-// that would not rise as 32-bit floats are left out.
-std::vector<double> KeyTimes(double duration, double fps)
+// Key times k / fps up to the end of the loop, the times at which the
+// camera passes the knots, and the end itself; times that would not rise
+// as 32-bit floats are left out.
+std::vector<double> KeyTimes(double duration, double fps, const Flight& flight, double speed)
 {
     std::vector<double> times;
     const long steps = static_cast<long>(std::ceil(duration * fps - 1e-9));
     for (long k = 0; k < steps; ++k)
         times.push_back(static_cast<double>(k) / fps);
+    for (float d : flight.knotDistance)
+        if (d > 0.0f && d < flight.length)
+            times.push_back(static_cast<double>(d) / speed);
+    std::sort(times.begin(), times.end());
     times.push_back(duration);
     std::vector<double> rising;
     for (double t : times)
@@ -61,7 +68,7 @@ void RunGltf(const GltfOptions& options)
         Fail("the animation would need more than 10 million key frames; lower --fps");
 
     ApplyBank(options.bank);
-    const std::vector<double> times = KeyTimes(duration, options.fps);
+    const std::vector<double> times = KeyTimes(duration, options.fps, flight, options.speed);
     std::vector<double> distances;
     for (double t : times)
         distances.push_back(t * options.speed);

@@ -8,7 +8,12 @@
 
 std::string JsonNumber(float value)
 {
-    return std::isfinite(value) ? FloatText(value) : "null";
+    if (!std::isfinite(value))
+        return "null";
+    // "-0" would read back as the integer 0.
+    if (value == 0.0f && std::signbit(value))
+        return "-0.0";
+    return FloatText(value);
 }
 
 std::string KnotsAsCsv(const KnotList& knots)
