@@ -185,6 +185,15 @@ std::vector<double> MostlyFast()
     return ms;
 }
 
+// 148 frames of 10 ms, one of 30 ms, one of 50 ms: 1% of 150 is 1.5 frames.
+std::vector<double> TwoSlow()
+{
+    std::vector<double> ms(148, 10.0);
+    ms.insert(ms.begin() + 40, 50.0);
+    ms.insert(ms.begin() + 90, 30.0);
+    return ms;
+}
+
 // 200 frames of 1, 2, ..., 200 ms, in shuffled order.
 std::vector<double> Ramp()
 {
@@ -204,6 +213,9 @@ TEST_F(KernelTest, RunSummaryPercentiles)
         {"even", {10.0, 20.0, 30.0, 40.0}, 40.0, 25.0, 25.0, 40.0},
         // 1%: the 10 slowest (all 50 ms); 0.1%: the single slowest.
         {"mostly fast", MostlyFast(), 100.0, 20.0, 20.0, 10.0},
+        // Fractions round down: the 1% low is the single slowest frame; the
+        // p99 rank ceil(148.5) = 149 falls on the 30 ms frame.
+        {"two slow", TwoSlow(), 100.0, 20.0, 20.0, 30.0},
         // 1% of 200 is the 2 slowest (200 and 199 ms); p99 is rank 198.
         {"ramp", Ramp(), 1000.0 / 100.5, 2000.0 / 399.0, 5.0, 198.0},
     };
