@@ -320,3 +320,25 @@ TEST_F(CameraTest, LoadWhoseKnotArrayCannotGrowChangesNothing)
     EXPECT_EQ(cam->knotCount, 12);
     EXPECT_EQ(cam->keyCount, 11);
 }
+
+#include "spline/spline.h"
+
+// Found by the export-sequence fuzzer: a load refused because its keys could
+// not be allocated rebuilt the spline from the camera's knots, which gave a
+// different curve when knots had been added since the last build.
+TEST_F(CameraTest, LoadRefusedForItsKeysLeavesTheCurveAsItWas)
+{
+    RecordSquare();
+    ASSERT_EQ(quorFlyCam_SavePath("square"), S_OK);
+    AddKnot(50, 50, 50); // after the build: not on the curve
+    const int32_t points = splinePointCount;
+    const std::vector<SplinePoint> curve(splinePoints, splinePoints + points);
+    const Snapshot before(cam);
+    fakeHost.failAt = fakeHost.allocCalls + 2; // the knots grow, the keys do not
+    EXPECT_EQ(quorFlyCam_LoadPath("square"), E_FAIL);
+    ASSERT_EQ(fakeHost.failures.size(), 1u);
+    EXPECT_EQ(fakeHost.failures[0].bytes, 10 * sizeof(OrientationKey));
+    before.ExpectSame(cam, "keys not allocated");
+    ASSERT_EQ(splinePointCount, points);
+    EXPECT_EQ(std::memcmp(splinePoints, curve.data(), curve.size() * sizeof(SplinePoint)), 0);
+}

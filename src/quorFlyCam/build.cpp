@@ -46,13 +46,9 @@ Vec3 TurnAxis(const FlyCam* cam, int32_t i, float* leavingLength)
 
 } // namespace
 
-bool FlyCam_RebuildPath(FlyCam* cam)
+bool FlyCam_BuildKeys(FlyCam* cam)
 {
-    if (cam->knotCount < 1)
-        return true;
-    FlyCam_BuildSpline(cam);
     ReleaseKeys(cam);
-    bool complete = true;
     for (int32_t i = 0; i < cam->knotCount - 1; ++i) {
         float leavingLength = 0.0f;
         const Vec3 axis = TurnAxis(cam, i, &leavingLength);
@@ -61,10 +57,18 @@ bool FlyCam_RebuildPath(FlyCam* cam)
             // Keys are one per distinct knot or none at all: a partial set
             // would leave knots whose key does not exist.
             ReleaseKeys(cam);
-            complete = false;
-            break;
+            return false;
         }
     }
+    return true;
+}
+
+bool FlyCam_RebuildPath(FlyCam* cam)
+{
+    if (cam->knotCount < 1)
+        return true;
+    FlyCam_BuildSpline(cam);
+    const bool complete = FlyCam_BuildKeys(cam);
     cam->totalLength = FlyCam_PathLength(cam);
     return complete;
 }

@@ -70,6 +70,9 @@ void FlyCam_Rewind(FlyCam* cam);
 void FlyCam_BuildSpline(const FlyCam* cam);
 // Returns false when a key could not be allocated; the keys are then empty.
 bool FlyCam_RebuildPath(FlyCam* cam);
+// The keys alone, one per knot but the last; the spline is not touched.
+// False, with no keys, when a key could not be allocated.
+bool FlyCam_BuildKeys(FlyCam* cam);
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i);
 bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis,
                               float chordLength);

@@ -177,15 +177,16 @@ QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name)
     if (!ok)
         return E_FAIL;
 
-    // Build the new path beside the old one: keys may fail to allocate.
+    // The keys of the new path are built beside the old one, as they may
+    // fail to allocate; the spline is built only once the new path is
+    // accepted, so a refused load leaves the curve exactly as it was.
     FlyCam loaded = *flyCam;
     loaded.knots = knots;
     loaded.knotCount = count;
     loaded.keys = nullptr;
     loaded.keyCount = 0;
-    if (!FlyCam_RebuildPath(&loaded)) {
+    if (!FlyCam_BuildKeys(&loaded)) {
         TrackedFree(loaded.knots);
-        FlyCam_BuildSpline(flyCam); // the curve of the path that stays
         return E_FAIL;
     }
     FlyCam_ClearPath(flyCam);
@@ -193,7 +194,10 @@ QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name)
     flyCam->knotCount = loaded.knotCount;
     flyCam->keys = loaded.keys;
     flyCam->keyCount = loaded.keyCount;
-    flyCam->totalLength = loaded.totalLength;
+    if (flyCam->knotCount >= 1) {
+        FlyCam_BuildSpline(flyCam);
+        flyCam->totalLength = FlyCam_PathLength(flyCam);
+    }
     FlyCam_Rewind(flyCam);
     return S_OK;
 }
