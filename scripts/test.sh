@@ -46,6 +46,8 @@ configure_and_build() {
     local extra=()
     read -r -a extra <<<"${QXCAM_CMAKE_ARGS:-}"
     echo "--- configure and build $dir (log: $log)"
+    # A fresh cache each time, so that no option of an earlier run lingers.
+    rm -f "$dir/CMakeCache.txt"
     if ! { cmake -S "$ROOT" -B "$dir" "$@" "${extra[@]}" && cmake --build "$dir" -j"$JOBS"; } \
         >"$log" 2>&1; then
         echo "--- build failed; the end of $log:"

@@ -12,6 +12,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -36,7 +37,10 @@ class FileIoTest : public ::testing::Test {
     void SetUp() override
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
-        dir = fs::temp_directory_path() / (std::string("qxcam_fileio_") + info->name());
+        // A folder of this run's own: several builds may test at once.
+        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+        dir = fs::temp_directory_path() /
+              ("qxcam_fileio_" + std::to_string(stamp) + "_" + info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }

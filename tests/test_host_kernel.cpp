@@ -16,6 +16,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -66,9 +67,17 @@ std::string ReadFile(const fs::path& path)
     return text.str();
 }
 
+// A name of this run's own, so that test runs of several builds at once
+// do not meet in the temporary folder.
+std::string Unique(const std::string& name)
+{
+    return "qxcam_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
+           "_" + name;
+}
+
 fs::path TempFile(const std::string& name)
 {
-    return fs::temp_directory_path() / ("qxcam_kernel_" + name);
+    return fs::temp_directory_path() / Unique(name);
 }
 
 class KernelTest : public ::testing::Test {
@@ -386,6 +395,47 @@ TEST_F(KernelTest, LaunchDirectoryIsTheExecutablesFolder)
 #endif
     EXPECT_TRUE(fs::is_regular_file(fs::path(std::string(buffer) + exe))) << buffer;
 }
+
+#if !defined(_WIN32)
+// Run as a copy by the test below, this program only prints its launch
+// directory between brackets, before any test starts.
+const bool launchProbe = [] {
+    if (std::getenv("QXCAM_LAUNCH_PROBE") == nullptr)
+        return false;
+    char buffer[256];
+    std::memset(buffer, 'x', sizeof buffer);
+    zekKernel_GetLaunchDirectory(buffer);
+    std::printf("[%s]\n", buffer);
+    std::fflush(stdout);
+    std::_Exit(0);
+}();
+
+TEST_F(KernelTest, LaunchDirectoryTooLongIsEmpty)
+{
+    // A copy of this program in a folder of more than 255 characters.
+    fs::path deep = TempFile("deep");
+    fs::remove_all(deep);
+    fs::path folder = deep;
+    while (folder.string().size() <= 300)
+        folder /= std::string(60, 'd');
+    fs::create_directories(folder);
+    const fs::path copy = folder / "qxcam_host_tests";
+    fs::copy_file("/proc/self/exe", copy);
+    fs::permissions(copy, fs::perms::owner_all);
+
+    const std::string command = "QXCAM_LAUNCH_PROBE=1 '" + copy.string() + "'";
+    std::FILE* pipe = popen(command.c_str(), "r");
+    ASSERT_NE(pipe, nullptr);
+    std::string out;
+    char chunk[512];
+    while (std::fgets(chunk, sizeof chunk, pipe) != nullptr)
+        out += chunk;
+    EXPECT_EQ(pclose(pipe), 0) << out;
+    fs::remove_all(deep);
+    // Empty, never a cut-off folder.
+    EXPECT_EQ(out, "[]\n");
+}
+#endif
 
 TEST_F(KernelTest, LaunchDirectoryOverride)
 {
