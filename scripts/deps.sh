@@ -23,14 +23,26 @@ QXCAM_PACKAGES=(
     nodejs npm xvfb
 )
 
+# Packages whose program may come from elsewhere: present when the command
+# is on PATH (NodeSource's nodejs, for one, carries npm and conflicts with
+# Debian's npm package).
+declare -A QXCAM_PACKAGE_COMMANDS=(
+    [npm]=npm
+)
+
 # Prints the packages of QXCAM_PACKAGES that are not installed, one a line.
 qxcam_missing_packages() {
-    local package
+    local package command
     for package in "${QXCAM_PACKAGES[@]}"; do
-        if ! dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null |
+        if dpkg-query -W -f='${db:Status-Status}\n' "$package" 2>/dev/null |
             grep -qx installed; then
-            echo "$package"
+            continue
         fi
+        command=${QXCAM_PACKAGE_COMMANDS[$package]:-}
+        if [ -n "$command" ] && command -v "$command" >/dev/null 2>&1; then
+            continue
+        fi
+        echo "$package"
     done
 }
 
