@@ -92,7 +92,7 @@ CameraSample SampleCamera(const PathSegments& path)
 
 float SpreadDt(double runDistance, float speed, long frames)
 {
-    const double span = frames > 1 ? static_cast<double>(frames) - 0.5 : 1.0;
+    const double span = (frames > 1 ? static_cast<double>(frames) : 1.0) - 0.5;
     return static_cast<float>(runDistance / static_cast<double>(speed) / span);
 }
 
@@ -129,6 +129,11 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
     // A step of 0 places the camera on the path without moving it: the first
     // frame shows where the run starts.
     quorFlyCam_Update(0.0f, &view);
+    // One unmarked frame first: drivers compile shaders at the first draw,
+    // which would otherwise count as a very slow first frame.
+    BeginFrame(ctx);
+    DrawScene(renderer, view, ctx.width, ctx.height, fov);
+    glFinish();
     Clock::time_point last = Clock::now();
     while (quorFlyCam_GetState() == FC_PLAYING) {
         if (options.frames > 0 && result.frames >= options.frames) {

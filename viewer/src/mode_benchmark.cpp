@@ -17,27 +17,24 @@ int Fail(const std::string& error)
 
 int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverlay)
 {
+    // The path first: a missing one is reported before the world is built.
+    std::string error;
+    PathSegments path;
+    if (quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error)) {
+        quorFlyCam_Finalize();
+        return Fail(error.empty() ? "cannot create the camera" : error);
+    }
+
     const Scene scene = BuildScene(LoadCourse());
     Renderer renderer;
     TextOverlay overlay;
-    std::string error;
-    if (!CreateRenderer(renderer, scene, error) ||
-        (withOverlay && !CreateTextOverlay(overlay, error)))
-        return Fail(error);
-
-    int status = 0;
-    PathSegments path;
     FlightResult result;
     FlightOutputs outputs;
-    if (quorFlyCam_Initialize() != S_OK) {
-        error = "cannot create the camera";
-        status = kExitFailure;
-    } else if (!PrepareFlight(options, path, error) ||
-               !FlyRun(ctx, renderer, withOverlay ? &overlay : nullptr, options, path, result,
-                       outputs, error) ||
-               !WriteRunFiles(options, path, outputs, error)) {
-        status = kExitFailure;
-    }
+    const bool ok = CreateRenderer(renderer, scene, error) &&
+                    (!withOverlay || CreateTextOverlay(overlay, error)) &&
+                    FlyRun(ctx, renderer, withOverlay ? &overlay : nullptr, options, path, result,
+                           outputs, error) &&
+                    WriteRunFiles(options, path, outputs, error);
     quorFlyCam_Finalize();
     if (result.ended)
         std::printf("\n"); // the library's report ends without a line break
@@ -46,7 +43,7 @@ int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverla
         DestroyTextOverlay(overlay);
     DestroyRenderer(renderer);
 
-    if (status != 0)
+    if (!ok)
         return Fail(error);
     std::fprintf(stderr, "qxcam-viewer: %ld frames, %s\n", result.frames,
                  result.ended      ? "run complete"

@@ -131,10 +131,11 @@ void SetBox(BoxInstance& box, const qxVec3& center, float yaw, const qxVec3& hal
     box.color[3] = 1.0f;
 }
 
-Gate MakeGate(const Corridor& corridor, const PathKnot& knot)
+// The gate at a knot stands across the flight: square to the line from the
+// knot before to the knot after, the way the curve passes through.
+Gate MakeGate(const Corridor& corridor, const qxVec3& previous, const qxVec3& p, const qxVec3& next)
 {
-    const qxVec3& p = knot.position;
-    const float yaw = std::atan2(knot.direction.x, knot.direction.z);
+    const float yaw = std::atan2(next.x - previous.x, next.z - previous.z);
     const float rx = std::cos(yaw);
     const float rz = -std::sin(yaw);
     const float top = p.y + 14.0f;
@@ -307,8 +308,10 @@ Scene BuildScene(const std::vector<PathKnot>& course)
     std::vector<BoxInstance> boxes;
     PlaceTowers(corridor, boxes);
     scene.towerCount = static_cast<uint32_t>(boxes.size());
-    for (const PathKnot& knot : knots) {
-        Gate gate = MakeGate(corridor, knot);
+    for (std::size_t k = 0; k < knots.size() && knots.size() >= 2; ++k) {
+        const std::size_t n = knots.size();
+        Gate gate = MakeGate(corridor, knots[(k + n - 1) % n].position, knots[k].position,
+                             knots[(k + 1) % n].position);
         scene.gates.push_back(gate);
         boxes.push_back(gate.leftPillar);
         boxes.push_back(gate.rightPillar);

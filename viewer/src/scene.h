@@ -36,7 +36,8 @@ struct SceneChunk {
     uint32_t instanceCount;
 };
 
-// The three boxes of the gate at one knot: the left pillar is painted red,
+// The three boxes of the gate at one knot, square to the line from the knot
+// before to the knot after: the left pillar is painted red,
 // the right one green (port and starboard), the bar across the top yellow.
 struct Gate {
     BoxInstance leftPillar;
