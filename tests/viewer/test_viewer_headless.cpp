@@ -13,6 +13,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "path_knots.h"
 #include "png_file.h"
 #include "scene.h"
@@ -57,7 +59,10 @@ std::vector<Image> ReadFrames(const std::string& dir, int count)
         std::snprintf(name, sizeof name, "/frame_%05d.png", i);
         Image image;
         std::string error;
-        EXPECT_TRUE(ReadPng(dir + name, image, error)) << error;
+        if (!ReadPng(dir + name, image, error)) {
+            ADD_FAILURE() << error;
+            image = MakeImage(1, 1, 0, 0, 0);
+        }
         frames.push_back(image);
     }
     return frames;
@@ -160,19 +165,35 @@ bool AnyNear(const Image& image, float x, float y, int radius, bool (*test)(cons
     return false;
 }
 
+// The name of this process's run of the sample flight: each test process has
+// its own, so that the tests may run in parallel.
+std::string RunTag()
+{
+    return "run" + std::to_string(getpid());
+}
+
 // One run of the whole sample flight in kFrames frames, shared by the tests
 // that read its outputs.
 class HeadlessRun : public testing::Test {
   protected:
     static void SetUpTestSuite()
     {
-        fs::remove_all(Out("run"));
-        status_ = RunViewer("--headless --frames " + std::to_string(kFrames) + " --size " +
-                                std::to_string(kWidth) + "x" + std::to_string(kHeight) +
-                                " --png \"" + Out("run") + "\" --stats-json \"" + Out("run.json") +
-                                "\" --frames-csv \"" + Out("run.csv") + "\" --contact-sheet \"" +
-                                Out("run_sheet.png") + "\"",
-                            "run");
+        fs::remove_all(Out(RunTag()));
+        status_ = RunViewer(
+            "--headless --frames " + std::to_string(kFrames) + " --size " + std::to_string(kWidth) +
+                "x" + std::to_string(kHeight) + " --png \"" + Out(RunTag()) + "\" --stats-json \"" +
+                Out(RunTag() + ".json") + "\" --frames-csv \"" + Out(RunTag() + ".csv") +
+                "\" --contact-sheet \"" + Out(RunTag() + "_sheet.png") + "\"",
+            RunTag());
+    }
+    static void TearDownTestSuite()
+    {
+        // Kept for a look when something failed.
+        if (testing::UnitTest::GetInstance()->Failed())
+            return;
+        fs::remove_all(Out(RunTag()));
+        for (const char* file : {".json", ".csv", "_sheet.png", ".stdout", ".stderr"})
+            fs::remove(Out(RunTag() + file));
     }
     static int status_;
 };
@@ -183,8 +204,8 @@ int HeadlessRun::status_ = -1;
 
 TEST_F(HeadlessRun, EndsTheRunWithTheLibraryReportOnStdout)
 {
-    ASSERT_EQ(status_, 0) << ReadAll(Out("run.stderr"));
-    const std::string out = ReadAll(Out("run.stdout"));
+    ASSERT_EQ(status_, 0) << ReadAll(Out(RunTag() + ".stderr"));
+    const std::string out = ReadAll(Out(RunTag() + ".stdout"));
     const std::regex report("\nMonitor deactivated ok:"
                             "\nAverage FPS     : [0-9]+\\.[0-9]{2}"
                             "\nMinimal FPS     : [0-9]+\\.[0-9]{2}"
@@ -197,9 +218,10 @@ TEST_F(HeadlessRun, EndsTheRunWithTheLibraryReportOnStdout)
 
 TEST_F(HeadlessRun, SummaryAndFramesAgreeWithTheFrameCount)
 {
-    ASSERT_EQ(status_, 0) << ReadAll(Out("run.stderr"));
+    ASSERT_EQ(status_, 0) << ReadAll(Out(RunTag() + ".stderr"));
     std::map<std::string, double> json;
-    ASSERT_TRUE(ParseFlatJson(ReadAll(Out("run.json")), json)) << ReadAll(Out("run.json"));
+    ASSERT_TRUE(ParseFlatJson(ReadAll(Out(RunTag() + ".json")), json))
+        << ReadAll(Out(RunTag() + ".json"));
     for (const char* key :
          {"frame_count", "total_time", "average_fps", "minimal_fps", "maximal_fps", "median_fps",
           "low_1_percent_fps", "low_0_1_percent_fps", "p99_frame_ms", "average_vertices",
@@ -208,7 +230,7 @@ TEST_F(HeadlessRun, SummaryAndFramesAgreeWithTheFrameCount)
     EXPECT_EQ(json["frame_count"], kFrames);
 
     std::string header;
-    const auto rows = ReadCsv(Out("run.csv"), header);
+    const auto rows = ReadCsv(Out(RunTag() + ".csv"), header);
     EXPECT_EQ(header, "frame,time,frame_ms,vertices,faces,draw_calls,distance,loop,segment");
     ASSERT_EQ(rows.size(), static_cast<std::size_t>(kFrames));
     double previousTime = 0.0, previousDistance = -1.0, msSum = 0.0, vertexSum = 0.0;
@@ -237,17 +259,17 @@ TEST_F(HeadlessRun, SummaryAndFramesAgreeWithTheFrameCount)
     EXPECT_NEAR(json["average_vertices"], vertexSum / kFrames, 1.0);
 
     // One PNG per frame, and a contact sheet.
-    EXPECT_TRUE(fs::exists(Out("run/frame_00007.png")));
-    EXPECT_FALSE(fs::exists(Out("run/frame_00008.png")));
+    EXPECT_TRUE(fs::exists(Out(RunTag() + "/frame_00007.png")));
+    EXPECT_FALSE(fs::exists(Out(RunTag() + "/frame_00008.png")));
     Image sheet;
     std::string error;
-    EXPECT_TRUE(ReadPng(Out("run_sheet.png"), sheet, error)) << error;
+    EXPECT_TRUE(ReadPng(Out(RunTag() + "_sheet.png"), sheet, error)) << error;
 }
 
 TEST_F(HeadlessRun, FramesChangeAlongThePath)
 {
-    ASSERT_EQ(status_, 0) << ReadAll(Out("run.stderr"));
-    const std::vector<Image> frames = ReadFrames(Out("run"), kFrames);
+    ASSERT_EQ(status_, 0) << ReadAll(Out(RunTag() + ".stderr"));
+    const std::vector<Image> frames = ReadFrames(Out(RunTag()), kFrames);
     for (int i = 1; i < kFrames; ++i)
         EXPECT_GT(MeanDifference(frames[static_cast<std::size_t>(i - 1)],
                                  frames[static_cast<std::size_t>(i)]),
@@ -257,13 +279,15 @@ TEST_F(HeadlessRun, FramesChangeAlongThePath)
 
 TEST_F(HeadlessRun, FirstFrameLooksTheWayKnotZeroPoints)
 {
-    ASSERT_EQ(status_, 0) << ReadAll(Out("run.stderr"));
+    ASSERT_EQ(status_, 0) << ReadAll(Out(RunTag() + ".stderr"));
     std::vector<PathKnot> knots;
     std::string error;
     ASSERT_TRUE(ReadPathKnots(QXCAM_VIEWER_SAMPLE, knots, error)) << error;
     ASSERT_GE(knots.size(), 3u);
     const Scene scene = BuildScene(knots);
-    const Image frame = ReadFrames(Out("run"), 1)[0];
+    const Image frame = ReadFrames(Out(RunTag()), 1)[0];
+    ASSERT_EQ(frame.width, kWidth);
+    ASSERT_EQ(frame.height, kHeight);
 
     // The camera of knot 0, built here on its own: forward along the
     // recorded direction, right = up x forward, up = forward x right
