@@ -38,7 +38,7 @@ POSITION_TOL = 1e-3  # a camera position on a knot, in world units
 QUAT_TOL = 1e-5  # quaternion components against worked keys
 LENGTH_REL_TOL = 1e-6  # library lengths against a double-precision sum
 GLTF_FORWARD_TOL_DEG = 0.01  # asset's forward at a knot time vs. the knot's look direction
-GLTF_POSITION_TOL = 1e-3  # asset's position at a knot time vs. the knot, world units
+GLTF_POSITION_TOL = 0.01  # asset vs. knot position: float steps summed along a chord
 
 # The square loop of right turns (knots looking along their leaving chord).
 SQUARE = [
@@ -609,6 +609,7 @@ class BadInputTests(ToolTestCase):
             (["export", f["good"], "--format", "xml"], None, ["--format"]),
             (["info"], None, ["FILE"]),
             ([], None, ["subcommand"]),
+            (["frob", f["good"]], None, ["frob", "info"]),
         ]
         for args, output, words in cases:
             out = self.path("out")

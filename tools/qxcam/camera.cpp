@@ -1,6 +1,7 @@
 #include "camera.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include "file_io.h"
 #include "path_file.h"
@@ -14,6 +15,40 @@ void Check(qxResult result, const std::string& what)
 {
     if (result != S_OK)
         Fail("the camera library refused " + what);
+}
+
+// Up to this many knots the distances come from the library; each costs a
+// walk over the knots so far.
+constexpr std::size_t kLibraryDistanceLimit = 20000;
+
+// The distance of knot i: the length the library reports for the path of
+// knots 0..i while they are being recorded. Paths too long for that get
+// the same sum (chord lengths in double precision, in order) from here.
+std::vector<float> KnotDistances(const KnotList& knots)
+{
+    std::vector<float> distances;
+    distances.reserve(knots.size());
+    if (knots.size() <= kLibraryDistanceLimit) {
+        Check(quorFlyCam_StartRecording(), "to start a recording");
+        for (const KnotRecord& knot : knots) {
+            Check(quorFlyCam_AddKnot(&knot.position, &knot.direction), "a knot");
+            distances.push_back(quorFlyCam_GetLength());
+        }
+        return distances;
+    }
+    double sum = 0.0;
+    for (std::size_t i = 0; i < knots.size(); ++i) {
+        if (i > 0) {
+            const qxVec3& a = knots[i - 1].position;
+            const qxVec3& b = knots[i].position;
+            const double dx = static_cast<double>(b.x) - a.x;
+            const double dy = static_cast<double>(b.y) - a.y;
+            const double dz = static_cast<double>(b.z) - a.z;
+            sum += std::sqrt(dx * dx + dy * dy + dz * dz);
+        }
+        distances.push_back(static_cast<float>(sum));
+    }
+    return distances;
 }
 
 } // namespace
@@ -47,14 +82,7 @@ Flight LoadFlight(const std::string& fileArgument)
     flight.path = LibraryFileName(fileArgument);
     flight.knots = ReadPathFile(flight.path, fileArgument).knots;
 
-    // The distance of knot i: the length of the path through knots 0..i.
-    Check(quorFlyCam_StartRecording(), "to start a recording");
-    flight.knotDistance.reserve(flight.knots.size());
-    for (const KnotRecord& knot : flight.knots) {
-        Check(quorFlyCam_AddKnot(&knot.position, &knot.direction), "a knot");
-        flight.knotDistance.push_back(quorFlyCam_GetLength());
-    }
-
+    flight.knotDistance = KnotDistances(flight.knots);
     if (quorFlyCam_LoadPath(flight.path.c_str()) != S_OK)
         FailFile(fileArgument, "the camera library could not load the path file");
     flight.length = quorFlyCam_GetLength();
@@ -66,17 +94,6 @@ void ApplyBank(float bank)
     if (quorFlyCam_GetState() == FC_PLAYING)
         Check(quorFlyCam_Pause(), "to pause");
     Check(quorFlyCam_SetBank(bank), "the bank factor");
-}
-
-CameraLook LookAt(float distance)
-{
-    CameraLook look{};
-    quorFlyCam_SetPosition(distance);
-    if (quorFlyCam_GetState() != FC_PLAYING)
-        Check(quorFlyCam_Play(), "to play");
-    Check(quorFlyCam_Update(0.0f, &look.view), "to update");
-    Check(quorFlyCam_GetPosition(&look.position), "to report its position");
-    return look;
 }
 
 int SegmentAt(const Flight& flight, float distanceInLoop)

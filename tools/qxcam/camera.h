@@ -4,10 +4,9 @@
 // - Knot distances are the library's: the distance of knot i is the length
 //   quorFlyCam_GetLength reports for the path of knots 0..i while they are
 //   being recorded.
-// - A look at the camera at distance d along the path is quorFlyCam_SetPosition(d),
-//   then quorFlyCam_Update(0) while playing: the position from
-//   quorFlyCam_GetPosition, the orientation from the view matrix it wrote.
-//   A zero step never ends a run, so no report is printed.
+// - The camera along the path is flown (see flight_samples.h): positions
+//   from quorFlyCam_GetPosition, orientations from the view matrices that
+//   quorFlyCam_Update writes.
 #ifndef QXCAM_TOOL_CAMERA_H
 #define QXCAM_TOOL_CAMERA_H
 
@@ -47,15 +46,6 @@ Flight LoadFlight(const std::string& fileArgument);
 
 // quorFlyCam_SetBank (pausing first if playing). Throws ToolError.
 void ApplyBank(float bank);
-
-struct CameraLook {
-    qxVec3 position;
-    qxMatrix4 view;
-};
-
-// The camera at `distance` along the path, through the library's seek and
-// a zero-length advance (see above).
-CameraLook LookAt(float distance);
 
 // The segment a distance along the loop lies on: the last knot whose
 // distance is below it (segment 0 for distances of 0 or less).

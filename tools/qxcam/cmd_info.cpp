@@ -12,6 +12,9 @@
 
 namespace {
 
+// Points the camera library's curve holds.
+constexpr std::size_t kCurvePoints = 1024;
+
 nlohmann::json Vec3Json(const qxVec3& v)
 {
     return {FloatForJson(v.x), FloatForJson(v.y), FloatForJson(v.z)};
@@ -70,6 +73,10 @@ void PrintText(const Flight& flight, const FlightFacts& facts, float bank)
                    facts.boundsMin.z, facts.boundsMax.z);
     fmt::print("bank       {} (roll in degrees: negative banks right, positive left)\n",
                FloatText(bank));
+    if (count > kCurvePoints)
+        fmt::print("note       the camera's curve holds {} points: knots from {} on are not on "
+                   "it, and the camera stands still along their segments\n",
+                   kCurvePoints, kCurvePoints);
     if (count == 0)
         return;
     fmt::print("\n{:>4} {:>11} {:>11} {:>11} {:>8} {:>8} {:>8} {:>11} {:>8} {:>8}\n", "knot", "x",

@@ -6,6 +6,7 @@
 #include <cairo-svg.h>
 #include <cairo.h>
 #include <fmt/format.h>
+#include <fontconfig/fontconfig.h>
 
 #include "camera.h"
 #include "commands.h"
@@ -19,6 +20,8 @@
 
 namespace {
 
+constexpr std::size_t kMaxKnotsShown = 80;
+
 PlotData CollectPlotData(const Flight& flight, float bank)
 {
     PlotData data;
@@ -31,9 +34,14 @@ PlotData CollectPlotData(const Flight& flight, float bank)
     const bool closed = count >= 2 && SameKnot(flight.knots.front(), flight.knots.back());
     const std::size_t shown = closed ? count - 1 : count;
     data.closed = closed;
-    data.subtitle = fmt::format("{} knots{}  \u00b7  length {:.1f} units  \u00b7  bank {}", shown,
-                                closed ? " in a closed loop" : "", flight.length, FloatText(bank));
-    for (std::size_t i = 0; i < shown; ++i) {
+    // Past about 80 knots the picture shows every n-th one.
+    const std::size_t every =
+        std::max<std::size_t>(1, (shown + kMaxKnotsShown - 1) / kMaxKnotsShown);
+    data.subtitle = fmt::format("{} knots{}{}  \u00b7  length {:.1f} units  \u00b7  bank {}", shown,
+                                closed ? " in a closed loop" : "",
+                                every > 1 ? fmt::format(" (every {}th shown)", every) : "",
+                                flight.length, FloatText(bank));
+    for (std::size_t i = 0; i < shown; i += every) {
         const KnotRecord& k = flight.knots[i];
         data.knots.push_back({static_cast<int>(i), k.position.x, k.position.y, k.position.z,
                               k.direction.x, k.direction.y, k.direction.z, flight.knotDistance[i]});
@@ -86,5 +94,9 @@ void RunPlot(const PlotOptions& options)
 
     PendingOutput out(options.output);
     Render(data, ext == ".svg", out);
+    // Let go of cairo's and fontconfig's caches, so that the process ends
+    // with nothing allocated (leak checkers then stay quiet).
+    cairo_debug_reset_static_data();
+    FcFini();
     out.Commit();
 }

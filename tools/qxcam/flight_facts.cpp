@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "flight_samples.h"
 #include "view_math.h"
 
 namespace {
@@ -49,12 +50,14 @@ FlightFacts GatherFacts(const Flight& flight, float bank)
     }
 
     ApplyBank(bank);
+    const std::vector<double> at(flight.knotDistance.begin(), flight.knotDistance.end());
+    const std::vector<FlightSample> samples = SampleAtDistances(at);
     for (std::size_t i = 0; i < knots.size(); ++i) {
         KnotFacts k;
         k.knot = knots[i];
         k.distance = flight.knotDistance[i];
         k.turnDegrees = TurnDegrees(knots, i);
-        k.rollDegrees = RollDegrees(BasisFromView(LookAt(k.distance).view));
+        k.rollDegrees = RollDegrees(BasisFromView(samples[i].view));
         facts.knots.push_back(k);
     }
     return facts;

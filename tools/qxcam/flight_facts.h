@@ -24,8 +24,8 @@ struct FlightFacts {
 
 // The knots' turn angles come from their stored positions, over the loop
 // the camera flies (the knot after the last recorded one is knot 0); the
-// rolls from the view matrix the library writes at each knot, after
-// quorFlyCam_SetBank(bank).
+// rolls from the view matrix the library writes as the camera reaches each
+// knot, after quorFlyCam_SetBank(bank).
 FlightFacts GatherFacts(const Flight& flight, float bank);
 
 #endif

@@ -20,7 +20,8 @@ void AddBank(CLI::App* command, float* bank)
 int main(int argc, char** argv)
 {
     CLI::App app{"qxcam - inspect, convert, fly, plot and export qxCam flights.\n"
-                 "FILE is a path file (\"FLY CAM PATH\"), read through the qxCam library."};
+                 "FILE is a path file (\"FLY CAM PATH\"), read through the qxCam library.",
+                 "qxcam"};
     app.require_subcommand(1);
 
     InfoOptions info;
@@ -52,7 +53,7 @@ int main(int argc, char** argv)
         "fly", "Fly the path headless with a fixed frame time: one line per frame, then the "
                "run's report");
     flyCmd->add_option("FILE", fly.file, "path file")->required();
-    flyCmd->add_option("--speed", fly.speed, "distance per unit of time")->capture_default_str();
+    flyCmd->add_option("--speed", fly.speed, "distance per second")->capture_default_str();
     AddBank(flyCmd, &fly.bank);
     flyCmd->add_option("--loops", fly.loops, "loops the run lasts")->capture_default_str();
     flyCmd->add_option("--dt", fly.dt, "frame time in seconds, such as 0.02 or 1/60")
@@ -75,6 +76,16 @@ int main(int argc, char** argv)
     gltfCmd->add_option("--speed", gltf.speed, "distance per second")->capture_default_str();
     AddBank(gltfCmd, &gltf.bank);
 
+    bool known = argc < 2 || argv[1][0] == '-';
+    for (const CLI::App* command : app.get_subcommands({}))
+        known = known || command->get_name() == argv[1];
+    if (!known) {
+        std::fprintf(stderr,
+                     "qxcam: unknown command \"%s\"; the commands are info, import, export, "
+                     "fly, plot and gltf\n",
+                     argv[1]);
+        return 2;
+    }
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {

@@ -386,14 +386,21 @@ void DrawSideView(cairo_t* cr, const PlotData& data, const Rect& box, double rol
         SetColor(cr, kStart);
         cairo_set_line_width(cr, 2.5);
         cairo_stroke(cr);
-        Text(cr, m.X(data.length) - 12, m.Y(k.y) - 14, "back to 0", 13, kStart, Align::Right, true,
-             true);
+        Text(cr, m.X(data.length), m.Y(k.y) - 14, "0", 13, kStart, Align::Center, true, true);
     }
     for (const PlotKnot& k : data.knots)
         KnotMarker(cr, m.X(k.distance), m.Y(k.y), k.index == 0);
-    for (const PlotKnot& k : data.knots)
-        Text(cr, m.X(k.distance), m.Y(k.y) - 14, std::to_string(k.index), 13,
-             k.index == 0 ? kStart : kInk, Align::Center, true, true);
+    // Numbers that would run into the one before are left out.
+    double lastLabel = -1e300;
+    for (const PlotKnot& k : data.knots) {
+        const double x = m.X(k.distance);
+        const std::string label = std::to_string(k.index);
+        if (x - lastLabel < 12.0 + 8.0 * static_cast<double>(label.size()))
+            continue;
+        Text(cr, x, m.Y(k.y) - 14, label, 13, k.index == 0 ? kStart : kInk, Align::Center, true,
+             true);
+        lastLabel = x;
+    }
     cairo_restore(cr);
 
     GridLabels(cr, m, stepU, stepV);
