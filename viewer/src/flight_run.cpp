@@ -30,7 +30,7 @@ std::string FramePngName(const std::string& dir, long frame)
 std::string StatusLine(const char* mode, const ViewerOptions& options)
 {
     char line[160];
-    std::snprintf(line, sizeof line, "%s  %s  LOOP %d/%d  PROGRESS %.1f%%  [ESC CANCEL]", mode,
+    std::snprintf(line, sizeof line, "%s %s  LOOP %d/%d  %.1f%%  - ESC CANCELS", mode,
                   options.path.c_str(), static_cast<int>(quorFlyCam_GetLoop()) + 1, options.loops,
                   static_cast<double>(quorFlyCam_GetProgress()));
     return line;

@@ -26,10 +26,10 @@ std::string PlayStatus(const ViewerOptions& options, bool runComplete)
     const FC_STATE state = quorFlyCam_GetState();
     const char* what = state == FC_PLAYING ? "PLAY" : runComplete ? "RUN COMPLETE" : "STOPPED";
     char line[200];
-    std::snprintf(
-        line, sizeof line, "%s  %s  LOOP %d/%d  PROGRESS %.1f%%  [SPACE %s  R STOP  ESC QUIT]",
-        what, options.path.c_str(), static_cast<int>(quorFlyCam_GetLoop()) + 1, options.loops,
-        static_cast<double>(quorFlyCam_GetProgress()), state == FC_PLAYING ? "PAUSE" : "PLAY");
+    std::snprintf(line, sizeof line, "%s %s  LOOP %d/%d  %.1f%%  - SPACE %s, R STOP, ESC QUIT",
+                  what, options.path.c_str(), static_cast<int>(quorFlyCam_GetLoop()) + 1,
+                  options.loops, static_cast<double>(quorFlyCam_GetProgress()),
+                  state == FC_PLAYING ? "PAUSE" : "PLAY");
     return line;
 }
 

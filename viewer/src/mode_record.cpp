@@ -8,11 +8,13 @@
 
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "flight_run.h"
 #include "free_fly.h"
 #include "modes.h"
+#include "png_file.h"
 #include "qxCam.h"
 #include "scene.h"
 #include "window_input.h"
@@ -48,19 +50,19 @@ std::string RecordStatus(Stage stage, int knots, const std::string& name,
     switch (stage) {
     case Stage::Recording:
         std::snprintf(line, sizeof line,
-                      "RECORD  KNOTS %d  LENGTH %.1f  [K KNOT  ENTER CLOSE  ESC QUIT]", knots,
+                      "RECORD  KNOTS %d  LENGTH %.1f  - K KNOT, ENTER CLOSE, ESC QUIT", knots,
                       static_cast<double>(quorFlyCam_GetLength()));
         break;
     case Stage::Closed:
         std::snprintf(line, sizeof line,
-                      "CLOSED  KNOTS %d  LENGTH %.1f  [S SAVE  P PLAY  N NEW  ESC QUIT]", knots,
+                      "CLOSED  KNOTS %d  LENGTH %.1f  - S SAVE, P PLAY, N NEW, ESC QUIT", knots,
                       static_cast<double>(quorFlyCam_GetLength()));
         break;
     case Stage::Naming:
-        std::snprintf(line, sizeof line, "SAVE AS: %s_  [ENTER SAVE  ESC CANCEL]", name.c_str());
+        std::snprintf(line, sizeof line, "SAVE AS: %s_  - ENTER SAVES, ESC CANCELS", name.c_str());
         break;
     case Stage::Previewing:
-        std::snprintf(line, sizeof line, "PLAY  PROGRESS %.1f%%  [P BACK TO FREE FLIGHT]",
+        std::snprintf(line, sizeof line, "PLAY  %.1f%%  - P BACK TO FREE FLIGHT",
                       static_cast<double>(quorFlyCam_GetProgress()));
         break;
     }
@@ -114,6 +116,7 @@ int RunRecordMode(const ViewerOptions& options)
     Clock::time_point last = Clock::now();
     long frames = 0;
     bool quit = false;
+    std::error_code ec;
     while (!quit && !glfwWindowShouldClose(ctx.window)) {
         if (options.frames > 0 && frames >= options.frames)
             break;
@@ -209,6 +212,13 @@ int RunRecordMode(const ViewerOptions& options)
         FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
         DrawOverlayLine(overlay, RecordStatus(stage, knots, name, message), ctx.width, ctx.height,
                         counts);
+        if (!options.pngDir.empty()) {
+            char file[32];
+            std::snprintf(file, sizeof file, "/frame_%05ld.png", frames);
+            std::filesystem::create_directories(options.pngDir, ec);
+            if (!WritePng(options.pngDir + file, ReadFrame(ctx), error))
+                std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+        }
         PresentFrame(ctx);
         ++frames;
     }

@@ -10,7 +10,7 @@
 namespace {
 
 const float kFogColor[3] = {0.74f, 0.80f, 0.86f};
-const float kFogDensity = 0.00175f;
+const float kFogDensity = 0.0021f;
 
 // Towards the sun: low in the south-west, behind the start of the flight.
 void SunDirection(float out[3])

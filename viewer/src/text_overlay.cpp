@@ -73,7 +73,10 @@ bool CreateTextOverlay(TextOverlay& t, std::string& error)
 void DrawOverlayLine(TextOverlay& t, const std::string& text, int width, int height,
                      FrameCounts& counts)
 {
-    const int scale = std::max(2, height / 360);
+    // Twice the font size from 360 lines up, smaller when the line would not
+    // fit across the frame.
+    const int fit = (width - 16) / std::max<int>(1, static_cast<int>(text.size()) * kGlyphAdvance);
+    const int scale = std::max(1, std::min(std::max(2, height / 360), fit));
     const float s = static_cast<float>(scale);
     const float pad = 4.0f * s;
     const float band[4] = {0.05f, 0.06f, 0.08f, 0.62f};
