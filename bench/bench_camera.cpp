@@ -6,6 +6,7 @@
 #include "alloc_counter.h"
 #include "bench_host.h"
 #include "bench_path.h"
+#include "keep.h"
 #include "quorFlyCam/flycam.h"
 #include "qxCam.h"
 
@@ -50,7 +51,7 @@ void BM_Update(benchmark::State& state)
     qxMatrix4 view = {};
     auto frame = [&view] {
         quorFlyCam_Update(kFrameTime, &view);
-        benchmark::DoNotOptimize(view);
+        Keep(view);
     };
     CountAllocations(state, kProbeFrames, frame);
     for (auto _ : state)
@@ -72,7 +73,7 @@ void BM_RebuildPath(benchmark::State& state)
     bool built = true;
     auto rebuild = [&built] {
         built = FlyCam_RebuildPath(flyCam) && built;
-        benchmark::DoNotOptimize(flyCam->keys);
+        Keep(flyCam->keys);
     };
     CountAllocations(state, kProbeCalls, rebuild);
     for (auto _ : state)
@@ -99,7 +100,7 @@ void BM_LoadPath(benchmark::State& state)
     bool loaded = true;
     auto load = [&loaded, name] {
         loaded = quorFlyCam_LoadPath(name) == S_OK && loaded;
-        benchmark::DoNotOptimize(flyCam->knots);
+        Keep(flyCam->knots);
     };
     CountAllocations(state, kProbeCalls, load);
     for (auto _ : state)
@@ -123,7 +124,7 @@ void BM_SetPosition(benchmark::State& state)
     const float distance = static_cast<float>((loops - 0.002) * length);
     auto seek = [distance] {
         quorFlyCam_SetPosition(distance);
-        benchmark::DoNotOptimize(flyCam->segmentDistance);
+        Keep(flyCam->segmentDistance);
     };
     CountAllocations(state, kProbeCalls, seek);
     for (auto _ : state)

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "bench_path.h"
+#include "keep.h"
 #include "quorFlyCam/flycam.h"
 #include "qxCam.h"
 #include "spline/spline.h"
@@ -172,17 +173,17 @@ void BM_Floor(benchmark::State& state)
         return;
     }
 
-    float dt = kFrameTime;
-    float speed = kSpeed;
-    benchmark::DoNotOptimize(dt);
-    benchmark::DoNotOptimize(speed);
+    // The frame time and the speed come from memory every frame, as they
+    // do for the library, and are not folded into the code.
+    volatile float frameTime = kFrameTime;
+    volatile float speed = kSpeed;
     FloorState floor = {0, 0.0f, 0.0f};
     float view[4][4];
     for (auto _ : state) {
-        FloorFrame(path, floor, dt * speed, view);
-        benchmark::DoNotOptimize(view);
+        FloorFrame(path, floor, frameTime * speed, view);
+        Keep(view);
     }
-    benchmark::DoNotOptimize(floor);
+    Keep(floor);
 }
 
 } // namespace
