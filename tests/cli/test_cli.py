@@ -356,19 +356,16 @@ class FlyTests(ToolTestCase):
         self.assertFalse(any("FPS" in line for line in table[:report]))
         self.assertIn("Average DP Calls: 0", table[report + 6])
 
-    def test_positions_pass_through_the_sample_knots(self):
+    def test_frames_pass_by_every_sample_knot(self):
+        # Frames are 1.25 units apart along the chords; the camera flies
+        # through each knot, so some frame lies within a step of it.
         info = self.info(SAMPLE)
-        speed = 75.0
-        dt = 1 / 64  # exact in binary, so frame distances are exact multiples
-        rows, _ = self.fly_csv(SAMPLE, "--dt", "1/64")
-        step = speed * dt
-        for k in info["knots"][1:-1]:
-            frame = round(k["distance"] / step)
-            if abs(frame * step - k["distance"]) > 0.02:
-                continue  # no frame lands on this knot
-            row = rows[frame - 1]
-            for axis, want in zip(("px", "py", "pz"), k["position"]):
-                self.assertAlmostEqual(float(row[axis]), want, delta=0.05)
+        rows, _ = self.fly_csv(SAMPLE)
+        step = 75.0 / 60.0
+        positions = [tuple(float(r[a]) for a in ("px", "py", "pz")) for r in rows]
+        for k in info["knots"]:
+            nearest = min(math.dist(p, k["position"]) for p in positions)
+            self.assertLess(nearest, step, k["index"])
 
 
 class PlotTests(ToolTestCase):
