@@ -73,7 +73,7 @@ void Render(const PlotData& data, bool svg, const PendingOutput& out)
         status = cairo_surface_status(surface);
     cairo_surface_destroy(surface);
     if (status != CAIRO_STATUS_SUCCESS)
-        FailFile(out.Target(), std::string("cannot draw: ") + cairo_status_to_string(status));
+        FailFile(out.Shown(), std::string("cannot draw: ") + cairo_status_to_string(status));
 }
 
 } // namespace

@@ -30,6 +30,11 @@ class PendingOutput {
     {
         return target_;
     }
+    // The target as it was named on the command line, for messages.
+    const std::string& Shown() const
+    {
+        return shown_;
+    }
     // Writes `data` to the temporary file (replacing what it held).
     void WriteAll(const std::string& data);
     // Renames the temporary file to the target. Throws ToolError on failure.
