@@ -1,0 +1,49 @@
+// What record mode does with each key, apart from the window: the stages of
+// a recording and the camera calls they make. Record mode maps GLFW keys to
+// RecordKey and draws RecordStatus on screen.
+#ifndef QXCAM_VIEWER_RECORD_SESSION_H
+#define QXCAM_VIEWER_RECORD_SESSION_H
+
+#include <string>
+
+#include "qxCam.h"
+
+enum class RecordStage {
+    Recording,  // K adds knots, Enter closes
+    Closed,     // S names and saves, P flies the path, N starts anew
+    Naming,     // typing the name to save under; Enter saves, Esc cancels
+    Previewing, // the camera flies the closed path; P goes back
+};
+
+enum class RecordKey { Knot, Enter, Save, Play, New, Escape, Backspace };
+
+struct RecordSession {
+    RecordStage stage = RecordStage::Recording;
+    int knots = 0; // knots added by the user (the closing copy not counted)
+    std::string defaultName;
+    std::string name;    // while naming
+    std::string message; // the outcome of the last action, shown on screen
+    bool quit = false;
+};
+
+// Starts a recording on the current camera. The sample flight is never the
+// default name, so that it is not overwritten by accident.
+RecordSession StartRecordSession(const std::string& defaultName);
+
+// One key. position and direction are where the free-flight camera stands
+// and looks (used by Knot). When a preview starts, the library's first view
+// matrix is written to *view.
+void RecordHandleKey(RecordSession& session, RecordKey key, const qxVec3& position,
+                     const qxVec3& direction, qxMatrix4* view);
+
+// Characters typed while naming: letters, digits, '_' and '-' are kept, so
+// that the name stays inside the library's path folder (no separator, no
+// ':'), up to 64 of them.
+void RecordTypeText(RecordSession& session, const std::string& typed);
+
+// Advances a preview by dt; back to Closed when the run has ended.
+void RecordPreviewStep(RecordSession& session, float dt, qxMatrix4* view);
+
+std::string RecordStatus(const RecordSession& session);
+
+#endif
