@@ -20,7 +20,8 @@ class RecordSessionTest : public testing::Test {
     void SetUp() override
     {
         // Saved paths land under a folder of the test's own.
-        dir_ = testing::TempDir() + "viewer_record/";
+        dir_ = testing::TempDir() + "viewer_record_" +
+               testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         fs::remove_all(dir_);
         fs::create_directories(dir_ + "base/__worlds");
         ASSERT_EQ(zekKernel_SetLaunchDirectory(dir_.c_str()), 1);
