@@ -5,6 +5,7 @@
 #include <stdio.h>
 #include <string.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -21,9 +22,13 @@ struct OpenFile {
 
 const int kMaxOpenFiles = 8;
 
-std::map<std::string, std::vector<unsigned char>>& Files()
+// Looked up by the C string itself (std::less<>), so that opening a file
+// takes no heap block of the host's own.
+typedef std::map<std::string, std::vector<unsigned char>, std::less<>> FileMap;
+
+FileMap& Files()
 {
-    static std::map<std::string, std::vector<unsigned char>> files;
+    static FileMap files;
     return files;
 }
 
