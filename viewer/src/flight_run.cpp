@@ -158,6 +158,8 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
         double captureSeconds = 0.0;
         const bool tile = wantSheet && ContactSheetWants(outputs.sheet, sample.distance);
         if (tile || !options.pngDir.empty()) {
+            // The rendering itself is: wait for it before the clock stops.
+            glFinish();
             const Clock::time_point start = Clock::now();
             const Image image = ReadFrame(ctx);
             if (!options.pngDir.empty() &&
