@@ -12,12 +12,6 @@
 
 namespace {
 
-// The flight of the per-frame and seek benchmarks: 100 recorded knots,
-// closed, flown at the default speed with a 60 Hz frame time.
-const int32_t kFlightKnots = 100;
-const float kFrameTime = 1.0f / 60.0f;
-const float kSpeed = 75.0f;
-
 // Untimed calls over which the allocations per call are counted, before
 // the timed loop, so that the benchmark's own bookkeeping is not counted.
 const int kProbeFrames = 10000; // several loops of the flight
@@ -129,7 +123,6 @@ void BM_SetPosition(benchmark::State& state)
     CountAllocations(state, kProbeCalls, seek);
     for (auto _ : state)
         seek();
-    state.counters["knots"] = kFlightKnots;
     if (flyCam->currentKnot != kFlightKnots - 1)
         state.SkipWithError("the seek did not land on the last segment");
     quorFlyCam_Finalize();

@@ -17,9 +17,6 @@
 
 namespace {
 
-const int32_t kFlightKnots = 100;
-const float kFrameTime = 1.0f / 60.0f;
-const float kSpeed = 75.0f;
 // Frames over which the floor is checked against the library before it is
 // timed: more than one loop of the flight, so every segment and the wrap
 // to segment 0 are covered.

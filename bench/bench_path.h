@@ -8,6 +8,13 @@
 
 #include "qxCam.h"
 
+// The flight of the per-frame and seek benchmarks and of the floor: 100
+// recorded knots, closed, flown at the default speed with a 60 Hz frame
+// time. The Update/floor ratio holds only while both fly these.
+const int32_t kFlightKnots = 100;
+const float kFrameTime = 1.0f / 60.0f;
+const float kSpeed = 75.0f;
+
 struct BenchKnot {
     qxVec3 position;
     qxVec3 direction;
