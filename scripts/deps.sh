@@ -15,8 +15,8 @@ QXCAM_PACKAGES=(
     libgtest-dev googletest libbenchmark-dev
     # Windows cross build and its tests under Wine
     g++-mingw-w64-i686-posix wine wine32:i386
-    # Memory checking
-    valgrind
+    # Memory checking, and the fuzzers' runtimes (libFuzzer with clang)
+    valgrind libclang-rt-14-dev
     # Tools and viewer
     libglfw3-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
     libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev

@@ -9,8 +9,8 @@
 #   linux     native build (build/linux) and its tests
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
 #             and its tests
-#   valgrind  memcheck of the native tests (not yet added)
-#   fuzz      a short fuzzing run (not yet added)
+#   valgrind  memcheck of the native test programs (build/linux)
+#   fuzz      a short run of each fuzzer (build/fuzz, scripts/fuzz.sh)
 #   windows   32-bit Windows cross build (build/windows), tests under Wine
 #
 # A failing stage does not stop the later ones; the summary at the end lists
@@ -73,18 +73,58 @@ stage_asan() {
         run_ctest "$BUILD/asan"
 }
 
-# Robustness: valgrind memcheck of the native tests (build/linux) goes here.
-# Return 0 on success, non-zero on failure.
+# Robustness: valgrind memcheck of the native test programs of build/linux
+# (built here when the linux stage has not run). Each program runs once with
+# all its cases; any memcheck error, or a definitely or indirectly lost
+# block, fails the stage. The CLI and viewer tests are left out: they drive
+# the same exports through the tool and OpenGL layers (Python-driven
+# processes and Mesa under valgrind), which the integration tests cover
+# without them. One suppression: the allocator-refusal test asks calloc for
+# the whole address space on purpose, which memcheck flags as a fishy size.
+VALGRIND_PROGRAMS=(qxcam_unit_tests qxcam_host_tests qxcam_integration_tests qxcam-example)
 stage_valgrind() {
-    echo "valgrind stage: not added yet"
-    return $SKIPPED
+    if ! command -v valgrind >/dev/null 2>&1; then
+        echo "valgrind is not installed"
+        return 1
+    fi
+    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    local supp=$LOGS/valgrind.supp
+    cat >"$supp" <<'SUPP'
+{
+   allocator-refusal-test-asks-for-the-whole-address-space
+   Memcheck:FishyValue
+   calloc(size)
+   fun:calloc
+   ...
+   fun:*AllocatorRefusalIsReportedToo*
+}
+SUPP
+    local program log failed=0
+    for program in "${VALGRIND_PROGRAMS[@]}"; do
+        log=$LOGS/valgrind.$program
+        if ! (cd "$BUILD/linux/bin" && valgrind --error-exitcode=99 --leak-check=full \
+            --show-leak-kinds=definite,indirect --errors-for-leak-kinds=definite,indirect \
+            --suppressions="$supp" --log-file="$log.memcheck.log" "./$program") \
+            >"$log.out.log" 2>&1; then
+            failed=1
+            echo "--- $program failed under memcheck; the end of its logs:"
+            tail -n 20 "$log.out.log"
+            grep -v '^==[0-9]*== *$' "$log.memcheck.log" | tail -n 40
+        fi
+        # The errors of the program and of any child it forked, summed.
+        printf '  %-26s %s errors; %s\n' "$program" \
+            "$(awk '/ERROR SUMMARY:/ { n += $4 } END { print n + 0 }' "$log.memcheck.log")" \
+            "$(grep -qE 'definitely lost: [1-9]|indirectly lost: [1-9]' "$log.memcheck.log" &&
+                echo "blocks lost" || echo "no block lost")"
+    done
+    return $failed
 }
 
-# Robustness: a short fuzzing run (QXCAM_BUILD_FUZZERS=ON with clang) goes
-# here. Return 0 on success, non-zero on failure.
+# Robustness: a short run of each fuzzer (scripts/fuzz.sh, 60 s each, clang
+# with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer). It prints
+# the inputs executed and the crashes found per fuzzer.
 stage_fuzz() {
-    echo "fuzz stage: not added yet"
-    return $SKIPPED
+    QXCAM_FUZZ_BUILD="$BUILD/fuzz" QXCAM_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" --short
 }
 
 stage_windows() {
