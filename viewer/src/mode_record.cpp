@@ -18,7 +18,7 @@
 #include "png_file.h"
 #include "qxCam.h"
 #include "qxKernel.h"
-#include "record_session.h"
+#include "recorder.h"
 #include "scene.h"
 #include "window_input.h"
 
@@ -95,7 +95,7 @@ int RunRecordMode(const ViewerOptions& options)
     }
     quorFlyCam_SetSpeed(options.speed);
     quorFlyCam_SetNumLoops(options.loops);
-    RecordSession session = StartRecordSession(options.path);
+    Recorder recorder = StartRecorder(options.path);
 
     FreeFly fly;
     if (!course.empty())
@@ -105,7 +105,7 @@ int RunRecordMode(const ViewerOptions& options)
     Clock::time_point last = Clock::now();
     long frames = 0;
     std::error_code ec;
-    while (!session.quit && !glfwWindowShouldClose(ctx.window)) {
+    while (!recorder.quit && !glfwWindowShouldClose(ctx.window)) {
         if (options.frames > 0 && frames >= options.frames)
             break;
         glfwPollEvents();
@@ -113,25 +113,25 @@ int RunRecordMode(const ViewerOptions& options)
         const float seconds = std::chrono::duration<float>(now - last).count();
         last = now;
 
-        const bool wasNaming = session.stage == RecordStage::Naming;
+        const bool wasNaming = recorder.stage == RecordStage::Naming;
         for (int key : input.pressed) {
             RecordKey k;
             if (ToRecordKey(key, k))
-                RecordHandleKey(session, k, fly.position, FreeFlyForward(fly), &libraryView);
+                RecorderHandleKey(recorder, k, fly.position, FreeFlyForward(fly), &libraryView);
         }
         // The S that opened the name prompt is not part of the name.
         if (wasNaming)
-            RecordTypeText(session, input.typed);
+            RecorderTypeText(recorder, input.typed);
         const double mouseDx = input.mouseDx, mouseDy = input.mouseDy;
         ClearWindowInput(input);
 
-        if (session.stage == RecordStage::Previewing) {
-            RecordPreviewStep(session, options.fixedDt > 0.0f ? options.fixedDt : seconds,
-                              &libraryView);
-        } else if (session.stage != RecordStage::Naming) {
+        if (recorder.stage == RecordStage::Previewing) {
+            RecorderPreviewStep(recorder, options.fixedDt > 0.0f ? options.fixedDt : seconds,
+                                &libraryView);
+        } else if (recorder.stage != RecordStage::Naming) {
             FreeFlyInput move;
             GLFWwindow* w = ctx.window;
-            const bool sFlies = session.stage == RecordStage::Recording;
+            const bool sFlies = recorder.stage == RecordStage::Recording;
             move.forward = Axis(w, GLFW_KEY_W, GLFW_KEY_UP, GLFW_KEY_S, GLFW_KEY_DOWN, sFlies);
             move.strafe = Axis(w, GLFW_KEY_D, GLFW_KEY_RIGHT, GLFW_KEY_A, GLFW_KEY_LEFT, true);
             move.rise = Axis(w, GLFW_KEY_E, GLFW_KEY_E, GLFW_KEY_Q, GLFW_KEY_Q, true);
@@ -142,10 +142,10 @@ int RunRecordMode(const ViewerOptions& options)
         }
 
         const qxMatrix4 view =
-            session.stage == RecordStage::Previewing ? libraryView : FreeFlyView(fly);
+            recorder.stage == RecordStage::Previewing ? libraryView : FreeFlyView(fly);
         BeginFrame(ctx);
         FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
-        DrawOverlayLine(overlay, RecordStatus(session), ctx.width, ctx.height, counts);
+        DrawOverlayLine(overlay, RecorderStatus(recorder), ctx.width, ctx.height, counts);
         if (!options.pngDir.empty()) {
             char file[32];
             std::snprintf(file, sizeof file, "/frame_%05ld.png", frames);
@@ -154,7 +154,7 @@ int RunRecordMode(const ViewerOptions& options)
                 std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
         }
         PresentFrame(ctx);
-        if (session.stage == RecordStage::Previewing)
+        if (recorder.stage == RecordStage::Previewing)
             zekKernel_FrameDoneTimed(seconds > 0.0f ? seconds : 1e-9, counts.vertices, counts.faces,
                                      counts.drawCalls);
         ++frames;

@@ -9,18 +9,18 @@
 #include "path_knots.h"
 #include "qxCam.h"
 #include "qxKernel.h"
-#include "record_session.h"
+#include "recorder.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-class RecordSessionTest : public testing::Test {
+class RecorderTest : public testing::Test {
   protected:
     void SetUp() override
     {
         // Saved paths land under a folder of the test's own.
-        dir_ = testing::TempDir() + "viewer_record_" +
+        dir_ = testing::TempDir() + "viewer_recorder_" +
                testing::UnitTest::GetInstance()->current_test_info()->name() + "/";
         fs::remove_all(dir_);
         fs::create_directories(dir_ + "base/__worlds");
@@ -32,10 +32,9 @@ class RecordSessionTest : public testing::Test {
         quorFlyCam_Finalize();
         zekKernel_SetLaunchDirectory(nullptr);
     }
-    void Key(RecordSession& s, RecordKey key, qxVec3 position = {0, 0, 0},
-             qxVec3 direction = {0, 0, 1})
+    void Key(Recorder& s, RecordKey key, qxVec3 position = {0, 0, 0}, qxVec3 direction = {0, 0, 1})
     {
-        RecordHandleKey(s, key, position, direction, &view_);
+        RecorderHandleKey(s, key, position, direction, &view_);
     }
     std::string dir_;
     qxMatrix4 view_{};
@@ -43,15 +42,15 @@ class RecordSessionTest : public testing::Test {
 
 } // namespace
 
-TEST_F(RecordSessionTest, KnotsCloseIntoALoopAndSaveUnderATypedName)
+TEST_F(RecorderTest, KnotsCloseIntoALoopAndSaveUnderATypedName)
 {
-    RecordSession s = StartRecordSession("sample");
+    Recorder s = StartRecorder("sample");
     EXPECT_EQ(s.defaultName, "recorded") << "the sample flight is not the default";
     Key(s, RecordKey::Knot, {0, 10, 0}, {1, 0, 0});
     Key(s, RecordKey::Knot, {30, 10, 0}, {0, 0, 1});
     Key(s, RecordKey::Knot, {30, 10, 40}, {-0.6f, 0, -0.8f});
     EXPECT_EQ(s.knots, 3);
-    EXPECT_NE(RecordStatus(s).find("KNOTS 3"), std::string::npos);
+    EXPECT_NE(RecorderStatus(s).find("KNOTS 3"), std::string::npos);
     Key(s, RecordKey::Enter);
     ASSERT_EQ(s.stage, RecordStage::Closed);
     EXPECT_NEAR(quorFlyCam_GetLength(), 30.0f + 40.0f + 50.0f, 1e-3f);
@@ -62,7 +61,7 @@ TEST_F(RecordSessionTest, KnotsCloseIntoALoopAndSaveUnderATypedName)
     for (int i = 0; i < 20; ++i)
         Key(s, RecordKey::Backspace);
     // Separators, ':' and '.' would leave the path folder: they are dropped.
-    RecordTypeText(s, "../my\\tour:1 x");
+    RecorderTypeText(s, "../my\\tour:1 x");
     EXPECT_EQ(s.name, "mytour1x");
     Key(s, RecordKey::Knot); // letters typed as the name do nothing else
     EXPECT_EQ(s.knots, 3);
@@ -79,9 +78,9 @@ TEST_F(RecordSessionTest, KnotsCloseIntoALoopAndSaveUnderATypedName)
     EXPECT_EQ(knots[3].position.x, knots[0].position.x);
 }
 
-TEST_F(RecordSessionTest, ClosingNeedsTwoKnots)
+TEST_F(RecorderTest, ClosingNeedsTwoKnots)
 {
-    RecordSession s = StartRecordSession("tour");
+    Recorder s = StartRecorder("tour");
     EXPECT_EQ(s.defaultName, "tour");
     Key(s, RecordKey::Enter);
     EXPECT_EQ(s.stage, RecordStage::Recording);
@@ -96,9 +95,9 @@ TEST_F(RecordSessionTest, ClosingNeedsTwoKnots)
     EXPECT_EQ(s.stage, RecordStage::Recording);
 }
 
-TEST_F(RecordSessionTest, EscapeCancelsTheNameThenQuits)
+TEST_F(RecorderTest, EscapeCancelsTheNameThenQuits)
 {
-    RecordSession s = StartRecordSession("tour");
+    Recorder s = StartRecorder("tour");
     Key(s, RecordKey::Knot, {0, 0, 0});
     Key(s, RecordKey::Knot, {10, 0, 0});
     Key(s, RecordKey::Enter);
@@ -111,9 +110,9 @@ TEST_F(RecordSessionTest, EscapeCancelsTheNameThenQuits)
     EXPECT_TRUE(s.quit);
 }
 
-TEST_F(RecordSessionTest, PreviewFliesTheClosedPathAndComesBack)
+TEST_F(RecorderTest, PreviewFliesTheClosedPathAndComesBack)
 {
-    RecordSession s = StartRecordSession("tour");
+    Recorder s = StartRecorder("tour");
     Key(s, RecordKey::Knot, {0, 0, 0});
     Key(s, RecordKey::Knot, {100, 0, 0}, {0, 0, 1});
     Key(s, RecordKey::Enter);
@@ -122,10 +121,10 @@ TEST_F(RecordSessionTest, PreviewFliesTheClosedPathAndComesBack)
     EXPECT_EQ(s.stage, RecordStage::Previewing);
     EXPECT_EQ(quorFlyCam_GetState(), FC_PLAYING);
     EXPECT_EQ(view_.m[3][3], 1.0f) << "the first view was written";
-    RecordPreviewStep(s, 0.5f, &view_);
+    RecorderPreviewStep(s, 0.5f, &view_);
     EXPECT_EQ(s.stage, RecordStage::Previewing);
     EXPECT_GT(quorFlyCam_GetProgress(), 0.0f);
-    RecordPreviewStep(s, 100.0f, &view_); // far past the end of the one loop
+    RecorderPreviewStep(s, 100.0f, &view_); // far past the end of the one loop
     EXPECT_EQ(s.stage, RecordStage::Closed);
     EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
 

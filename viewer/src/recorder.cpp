@@ -1,4 +1,4 @@
-#include "record_session.h"
+#include "recorder.h"
 
 #include <cstdio>
 
@@ -10,7 +10,7 @@ bool NameCharacterAllowed(char c)
            c == '-';
 }
 
-void HandleNaming(RecordSession& s, RecordKey key)
+void HandleNaming(Recorder& s, RecordKey key)
 {
     if (key == RecordKey::Escape) {
         s.stage = RecordStage::Closed;
@@ -28,17 +28,17 @@ void HandleNaming(RecordSession& s, RecordKey key)
 
 } // namespace
 
-RecordSession StartRecordSession(const std::string& defaultName)
+Recorder StartRecorder(const std::string& defaultName)
 {
-    RecordSession s;
+    Recorder s;
     s.defaultName = defaultName == "sample" || defaultName.empty() ? "recorded" : defaultName;
     if (quorFlyCam_StartRecording() != S_OK)
         s.message = "NO CAMERA";
     return s;
 }
 
-void RecordHandleKey(RecordSession& s, RecordKey key, const qxVec3& position,
-                     const qxVec3& direction, qxMatrix4* view)
+void RecorderHandleKey(Recorder& s, RecordKey key, const qxVec3& position, const qxVec3& direction,
+                       qxMatrix4* view)
 {
     if (s.stage == RecordStage::Naming) {
         HandleNaming(s, key);
@@ -95,7 +95,7 @@ void RecordHandleKey(RecordSession& s, RecordKey key, const qxVec3& position,
     }
 }
 
-void RecordTypeText(RecordSession& s, const std::string& typed)
+void RecorderTypeText(Recorder& s, const std::string& typed)
 {
     if (s.stage != RecordStage::Naming)
         return;
@@ -104,7 +104,7 @@ void RecordTypeText(RecordSession& s, const std::string& typed)
             s.name.push_back(c);
 }
 
-void RecordPreviewStep(RecordSession& s, float dt, qxMatrix4* view)
+void RecorderPreviewStep(Recorder& s, float dt, qxMatrix4* view)
 {
     if (s.stage != RecordStage::Previewing)
         return;
@@ -116,7 +116,7 @@ void RecordPreviewStep(RecordSession& s, float dt, qxMatrix4* view)
     }
 }
 
-std::string RecordStatus(const RecordSession& s)
+std::string RecorderStatus(const Recorder& s)
 {
     char line[240];
     switch (s.stage) {

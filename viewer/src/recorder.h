@@ -1,8 +1,8 @@
 // What record mode does with each key, apart from the window: the stages of
 // a recording and the camera calls they make. Record mode maps GLFW keys to
-// RecordKey and draws RecordStatus on screen.
-#ifndef QXCAM_VIEWER_RECORD_SESSION_H
-#define QXCAM_VIEWER_RECORD_SESSION_H
+// RecordKey and draws RecorderStatus on screen.
+#ifndef QXCAM_VIEWER_RECORDER_H
+#define QXCAM_VIEWER_RECORDER_H
 
 #include <string>
 
@@ -17,7 +17,7 @@ enum class RecordStage {
 
 enum class RecordKey { Knot, Enter, Save, Play, New, Escape, Backspace };
 
-struct RecordSession {
+struct Recorder {
     RecordStage stage = RecordStage::Recording;
     int knots = 0; // knots added by the user (the closing copy not counted)
     std::string defaultName;
@@ -28,22 +28,22 @@ struct RecordSession {
 
 // Starts a recording on the current camera. The sample flight is never the
 // default name, so that it is not overwritten by accident.
-RecordSession StartRecordSession(const std::string& defaultName);
+Recorder StartRecorder(const std::string& defaultName);
 
 // One key. position and direction are where the free-flight camera stands
 // and looks (used by Knot). When a preview starts, the library's first view
 // matrix is written to *view.
-void RecordHandleKey(RecordSession& session, RecordKey key, const qxVec3& position,
-                     const qxVec3& direction, qxMatrix4* view);
+void RecorderHandleKey(Recorder& recorder, RecordKey key, const qxVec3& position,
+                       const qxVec3& direction, qxMatrix4* view);
 
 // Characters typed while naming: letters, digits, '_' and '-' are kept, so
 // that the name stays inside the library's path folder (no separator, no
 // ':'), up to 64 of them.
-void RecordTypeText(RecordSession& session, const std::string& typed);
+void RecorderTypeText(Recorder& recorder, const std::string& typed);
 
 // Advances a preview by dt; back to Closed when the run has ended.
-void RecordPreviewStep(RecordSession& session, float dt, qxMatrix4* view);
+void RecorderPreviewStep(Recorder& recorder, float dt, qxMatrix4* view);
 
-std::string RecordStatus(const RecordSession& session);
+std::string RecorderStatus(const Recorder& recorder);
 
 #endif
