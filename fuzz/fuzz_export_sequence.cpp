@@ -58,6 +58,7 @@ enum Op {
     kPutPathFile,
     kFailAllocation,
     kLimitTransfers,
+    kAddManyKnots,
     kOpCount
 };
 
@@ -133,11 +134,11 @@ std::vector<uint8_t> MakePathFile(FuzzInput& in)
 }
 
 const char* const kOpNames[kOpCount] = {
-    "Initialize",    "Finalize",       "StartRecording", "AddKnot", "AddKnotAliased",
-    "StopRecording", "SavePath",       "LoadPath",       "Play",    "Stop",
-    "Pause",         "GetLength",      "SetPosition",    "Update",  "SetSpeed",
-    "SetBank",       "SetNumLoops",    "GetPosition",    "Getters", "PutRawFile",
-    "PutPathFile",   "FailAllocation", "LimitTransfers"};
+    "Initialize",    "Finalize",       "StartRecording", "AddKnot",     "AddKnotAliased",
+    "StopRecording", "SavePath",       "LoadPath",       "Play",        "Stop",
+    "Pause",         "GetLength",      "SetPosition",    "Update",      "SetSpeed",
+    "SetBank",       "SetNumLoops",    "GetPosition",    "Getters",     "PutRawFile",
+    "PutPathFile",   "FailAllocation", "LimitTransfers", "AddManyKnots"};
 
 // QXCAM_FUZZ_TRACE=1 prints each call as it is decoded, to read a crash
 // input back as a sequence of calls.
@@ -336,6 +337,29 @@ void Step(FuzzInput& in, Session& s)
         const uint8_t r = in.Byte();
         fakeHost.writeLimit = w < 128 ? static_cast<long>(w) * 3 : -1;
         fakeHost.readLimit = r < 128 ? static_cast<long>(r) * 3 : -1;
+        break;
+    }
+    case kAddManyKnots: {
+        // Up to 1275 knots from a few bytes, past the spline's 1024 points.
+        const int count = in.Byte() * 5;
+        const float base[3] = {in.Float(), in.Float(), in.Float()};
+        const float step[3] = {in.Float(), in.Float(), in.Float()};
+        const qxVec3 d = {in.Float(), in.Float(), in.Float()};
+        for (int k = 0; k < count; ++k) {
+            const qxVec3 p = {base[0] + step[0] * static_cast<float>(k),
+                              base[1] + step[1] * static_cast<float>(k % 7),
+                              base[2] + step[2] * static_cast<float>(k * k % 11)};
+            const FlyCamKnot knot = {{p.x, p.y, p.z}, {d.x, d.y, d.z}};
+            if (!IsSaneKnot(knot))
+                s.sane = false;
+            const int32_t before = flyCam != nullptr ? flyCam->knotCount : 0;
+            const qxResult r = quorFlyCam_AddKnot(&p, &d);
+            if (flyCam == nullptr) {
+                FUZZ_CHECK(r == E_FAIL);
+                break;
+            }
+            FUZZ_CHECK(flyCam->knotCount == before + (r == S_OK ? 1 : 0));
+        }
         break;
     }
     default:

@@ -58,7 +58,8 @@ def path_file_seeds():
 OPS = ["Initialize", "Finalize", "StartRecording", "AddKnot", "AddKnotAliased",
        "StopRecording", "SavePath", "LoadPath", "Play", "Stop", "Pause", "GetLength",
        "SetPosition", "Update", "SetSpeed", "SetBank", "SetNumLoops", "GetPosition",
-       "Getters", "PutRawFile", "PutPathFile", "FailAllocation", "LimitTransfers"]
+       "Getters", "PutRawFile", "PutPathFile", "FailAllocation", "LimitTransfers",
+       "AddManyKnots"]
 TABLE = {0.0: 0, 1.0: 1, -1.0: 2, 0.5: 3, "dt": 4, 75.0: 5, 0.1: 6, 100.0: 7, 1e6: 8,
          -1e6: 9, 1e-6: 10, 1e30: 11, -1e30: 12, "max": 13, "-max": 14, "min": 15,
          "denormal": 16, "inf": 17, "-inf": 18, "nan": 19, "-0": 20, 3.0: 21, 7.5: 22,
@@ -136,6 +137,11 @@ def export_sequence_seeds():
         bytes([255]) + op("LoadPath") + bytes([0]) + op("PutRawFile") + bytes([1, 8]) +
         b"FLY CAM " + op("LoadPath") + bytes([1]) + op("Play") + updates(0.2, 3) +
         op("Initialize") + op("LoadPath") + bytes([0]) + op("Finalize") + op("Update") + f(1.0),
+        "past_the_spline_table": op("Initialize") + op("StartRecording") + op("AddManyKnots") +
+        bytes([210]) + f(0.0) + f(0.0) + f(0.0) + f(2.0) + f(3.0) + f(1.0) + f(1.0) + f(0.0) +
+        f(0.0) + op("StopRecording") + i(1) + op("SetSpeed") + f(1e3) + op("Play") +
+        updates(1.0, 6) + op("SetPosition") + f(1e6) + op("Update") + f(0.5) + op("SavePath") +
+        bytes([0]) + op("LoadPath") + bytes([0]) + op("Finalize"),
         "without_camera": op("Play") + op("Update") + f(1.0) + op("Getters") + op("Finalize") +
         op("Initialize") + op("Initialize") + record(TRIANGLE) + op("Finalize") + op("Stop"),
     }
