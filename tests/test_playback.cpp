@@ -49,6 +49,20 @@ TEST_F(CameraTest, SeekSelectsTheSegmentAlongTheChords)
     EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED);
 }
 
+TEST_F(CameraTest, SeekBeyondTheLoopOfAPathChangedSinceItsBuild)
+{
+    // Knots appended after the build: the stored length no longer describes
+    // the loop, and the seek walks the knots as they stand.
+    Record({{0, 0, 0}, {10, 0, 0}, {10, 10, 0}});
+    AddKnot(50, 50, 50);
+    AddKnot(0, 0, 0); // a closing copy again, but the keys are stale
+    // Segments 10, 10, 14.142, 86.603 (to the new knot), 86.603 (back to
+    // knot 0): a loop of 207.347, not the 34.142 stored by the build.
+    quorFlyCam_SetPosition(250.0f);
+    EXPECT_EQ(cam->currentKnot, 3);
+    EXPECT_NEAR(cam->segmentDistance, 8.5106f, 2e-3f);
+}
+
 TEST_F(CameraTest, SeekWhileStoppedIsFlownFromAtTheNextPlay)
 {
     RecordTriangle();

@@ -39,6 +39,21 @@ double LoopLength(const FlyCam* cam)
     return sum;
 }
 
+// The loop length stored by the last build, when it still describes the
+// knots: the keys match them (nothing was appended since) and the last knot
+// closes the loop, so the polyline through the array is the loop. Else 0.
+double BuiltLoopLength(const FlyCam* cam)
+{
+    const int32_t n = cam->knotCount;
+    if (n < 2 || cam->keyCount != n - 1 || !isfinite(cam->totalLength))
+        return 0.0;
+    const Vec3& first = cam->knots[0].position;
+    const Vec3& last = cam->knots[n - 1].position;
+    if (first.x != last.x || first.y != last.y || first.z != last.z)
+        return 0.0;
+    return cam->totalLength;
+}
+
 char* Text(const char* text)
 {
     return const_cast<char*>(text);
@@ -84,16 +99,21 @@ void FlyCam_Seek(FlyCam* cam, float distance)
 {
     if (cam->knotCount < 1 || !isfinite(distance))
         return;
-    // The walk of the segments from knot 0, at most one loop; a distance
-    // beyond one loop first drops the whole loops arithmetically, and a
-    // path without length has no place to seek beyond its start.
+    // The walk of the segments from knot 0 covers at most one loop: whole
+    // loops are dropped arithmetically first when the built path knows its
+    // loop length, else after one walk around. A path without length has no
+    // place to seek beyond its start.
     float d = distance;
-    int32_t segments = SegmentCount(cam);
+    const double known = BuiltLoopLength(cam);
+    if (known > 0.0 && d >= known)
+        d = static_cast<float>(fmod(static_cast<double>(d), known));
+    const int32_t segments = SegmentCount(cam);
     for (int pass = 0; pass < 2; ++pass) {
+        double loop = 0.0;
         int32_t i = 0;
         for (int32_t s = 0; s < segments; ++s) {
-            int32_t m = FlyCam_NextKnot(cam, i);
-            float length = static_cast<float>(FlyCam_ChordLength(cam, i, m));
+            const int32_t m = FlyCam_NextKnot(cam, i);
+            const float length = static_cast<float>(FlyCam_ChordLength(cam, i, m));
             if (length > d) {
                 cam->segmentLength = length;
                 cam->currentKnot = i;
@@ -102,9 +122,9 @@ void FlyCam_Seek(FlyCam* cam, float distance)
                 return;
             }
             d -= length;
+            loop += length;
             i = m;
         }
-        double loop = LoopLength(cam);
         if (!(loop > 0.0) || !isfinite(loop))
             return;
         d = static_cast<float>(fmod(static_cast<double>(d), loop));
