@@ -1,6 +1,7 @@
-// Quaternion and matrix routines. The formulas are fixed so that every build
-// of the library produces the same orientation keys; intermediates are
-// computed in double, results are stored as 32-bit floats.
+// Quaternion and matrix routines of the path build. The formulas are fixed so
+// that every build of the library produces the same orientation keys;
+// intermediates are computed in double, results are stored as 32-bit floats.
+// The per-frame routines are inline in the header.
 #include "math/rotation.h"
 
 #include <math.h>
@@ -18,29 +19,6 @@ float F(double v)
 }
 
 } // namespace
-
-void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
-{
-    const double x = q->x, y = q->y, z = q->z, w = q->w;
-    Matrix4 m;
-    m.m[0][0] = F(1.0 - 2.0 * (y * y + z * z));
-    m.m[0][1] = F(2.0 * (x * y + z * w));
-    m.m[0][2] = F(2.0 * (x * z - y * w));
-    m.m[0][3] = 0.0f;
-    m.m[1][0] = F(2.0 * (x * y - z * w));
-    m.m[1][1] = F(1.0 - 2.0 * (x * x + z * z));
-    m.m[1][2] = F(2.0 * (y * z + x * w));
-    m.m[1][3] = 0.0f;
-    m.m[2][0] = F(2.0 * (x * z + y * w));
-    m.m[2][1] = F(2.0 * (y * z - x * w));
-    m.m[2][2] = F(1.0 - 2.0 * (x * x + y * y));
-    m.m[2][3] = 0.0f;
-    m.m[3][0] = 0.0f;
-    m.m[3][1] = 0.0f;
-    m.m[3][2] = 0.0f;
-    m.m[3][3] = 1.0f;
-    *out = m;
-}
 
 void Rotation_QuatFromMatrix(Quaternion* out, const Matrix4* m)
 {
@@ -130,30 +108,4 @@ void D3DXVec3TransformNormal(Vec3* out, const Vec3* v, const Matrix4* m)
     *out =
         Vec3{F(x * e[0][0] + y * e[1][0] + z * e[2][0]), F(x * e[0][1] + y * e[1][1] + z * e[2][1]),
              F(x * e[0][2] + y * e[1][2] + z * e[2][2])};
-}
-
-void Rotation_Slerp(Quaternion* out, const Quaternion* q1, const Quaternion* q2, float t)
-{
-    const double a[4] = {q1->x, q1->y, q1->z, q1->w};
-    const double b[4] = {q2->x, q2->y, q2->z, q2->w};
-    const double dot = a[0] * b[0] + a[1] * b[1] + a[2] * b[2] + a[3] * b[3];
-    const double sign = dot < 0.0 ? -1.0 : 1.0;
-    const double c = sign * dot;
-    const double td = t;
-    double w1;
-    double w2;
-    if (1.0 - c > kUnitTolerance) {
-        // c < 1 here, so the sine is positive and the divisions are safe.
-        const double sine = sqrt(1.0 - c * c);
-        const double theta = atan2(sine, c);
-        w1 = sin((1.0 - td) * theta) / sine;
-        w2 = sin(td * theta) / sine;
-    } else {
-        // Nearly equal (or exactly opposite, which is the same rotation).
-        w1 = 1.0 - td;
-        w2 = td;
-    }
-    w2 *= sign;
-    *out = Quaternion{F(w1 * a[0] + w2 * b[0]), F(w1 * a[1] + w2 * b[1]), F(w1 * a[2] + w2 * b[2]),
-                      F(w1 * a[3] + w2 * b[3])};
 }

@@ -1,14 +1,55 @@
 // Quaternion and matrix routines with the exact formulas the orientation
-// keys rely on. All values are 32-bit floats; intermediates are computed in
-// double, so squared lengths of huge vectors do not overflow.
+// keys rely on. All values are 32-bit floats.
+//
+// The routines of the path build compute their intermediates in double, so
+// squared lengths of huge vectors do not overflow. The two that also run
+// every frame, Rotation_MatrixFromQuat (and its 3x3 block) and Rotation_Slerp,
+// work in float and
+// are defined here, so that playback inlines them: their inputs are unit
+// quaternions, for which float intermediates neither overflow nor lose more
+// than rounding.
 #ifndef QXCAM_MATH_ROTATION_H
 #define QXCAM_MATH_ROTATION_H
 
+#include <math.h>
+
 #include "math/types.h"
 
-// Rotation matrix of q (not normalised); columns 0..2 are the camera's right,
-// up and forward vectors. Row 3 and column 3 are those of the identity.
-void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q);
+// The upper 3x3 block of the rotation matrix of q (not normalised); columns
+// 0..2 are the camera's right, up and forward vectors. Float intermediates:
+// components beyond about 1e19 overflow to infinity (or NaN) even where the
+// exact entry would fit.
+inline void Rotation_Matrix3FromQuat(float out[3][3], const Quaternion& q)
+{
+    const float x = q.x, y = q.y, z = q.z, w = q.w;
+    out[0][0] = 1.0f - 2.0f * (y * y + z * z);
+    out[0][1] = 2.0f * (x * y + z * w);
+    out[0][2] = 2.0f * (x * z - y * w);
+    out[1][0] = 2.0f * (x * y - z * w);
+    out[1][1] = 1.0f - 2.0f * (x * x + z * z);
+    out[1][2] = 2.0f * (y * z + x * w);
+    out[2][0] = 2.0f * (x * z + y * w);
+    out[2][1] = 2.0f * (y * z - x * w);
+    out[2][2] = 1.0f - 2.0f * (x * x + y * y);
+}
+
+// Rotation matrix of q: the block above, with row 3 and column 3 those of
+// the identity.
+inline void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
+{
+    float r[3][3];
+    Rotation_Matrix3FromQuat(r, *q);
+    for (int i = 0; i < 3; ++i) {
+        out->m[i][0] = r[i][0];
+        out->m[i][1] = r[i][1];
+        out->m[i][2] = r[i][2];
+        out->m[i][3] = 0.0f;
+    }
+    out->m[3][0] = 0.0f;
+    out->m[3][1] = 0.0f;
+    out->m[3][2] = 0.0f;
+    out->m[3][3] = 1.0f;
+}
 
 // Inverse of Rotation_MatrixFromQuat; reads rows and columns 0..2 only. The
 // result has w > 0 when the trace is positive, otherwise its largest of
@@ -28,7 +69,38 @@ void D3DXVec3TransformNormal(Vec3* out, const Vec3* v, const Matrix4* m);
 
 // Spherical interpolation along the shorter arc, t unclamped, result not
 // normalised. Nearly equal (or opposite) inputs are blended linearly, so
-// Slerp(q, -q, t) is q for every t.
-void Rotation_Slerp(Quaternion* out, const Quaternion* q1, const Quaternion* q2, float t);
+// Slerp(q, -q, t) is q for every t. Float intermediates.
+inline Quaternion Rotation_Slerp(const Quaternion& q1, const Quaternion& q2, float t)
+{
+    // 2^-23, the distance from 1.0 to the next float: closer than this the
+    // two are blended linearly.
+    const float kNearlyEqual = 1.1920929e-7f;
+    const float dot = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
+    const float sign = dot < 0.0f ? -1.0f : 1.0f;
+    const float c = sign * dot;
+    float w1;
+    float w2;
+    if (1.0f - c > kNearlyEqual) {
+        // 0 <= c < 1 - 2^-23 here, so 1 - c * c stays positive in float and
+        // the divisions are safe.
+        const float sine = sqrtf(1.0f - c * c);
+        const float theta = atan2f(sine, c);
+        w1 = sinf((1.0f - t) * theta) / sine;
+        w2 = sinf(t * theta) / sine;
+    } else {
+        // Nearly equal (or exactly opposite, which is the same rotation).
+        w1 = 1.0f - t;
+        w2 = t;
+    }
+    w2 *= sign;
+    return Quaternion{w1 * q1.x + w2 * q2.x, w1 * q1.y + w2 * q2.y, w1 * q1.z + w2 * q2.z,
+                      w1 * q1.w + w2 * q2.w};
+}
+
+inline void Rotation_Slerp(Quaternion* out, const Quaternion* q1, const Quaternion* q2, float t)
+{
+    // Both inputs are read before out is written: out may be either.
+    *out = Rotation_Slerp(*q1, *q2, t);
+}
 
 #endif

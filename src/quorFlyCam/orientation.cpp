@@ -147,8 +147,11 @@ void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t)
         return;
     }
     // The keys form a loop: after the last comes key 0. Any index is
-    // brought into range, so no key outside the array is ever read.
-    i = WrapIndex(i, cam->keyCount);
-    const int32_t j = WrapIndex(i + 1, cam->keyCount);
-    Rotation_Slerp(&cam->orientation, &cam->keys[i], &cam->keys[j], t);
+    // brought into range, so no key outside the array is ever read; the
+    // current knot of playback is in range already and costs no division.
+    const int32_t count = cam->keyCount;
+    if (i < 0 || i >= count)
+        i = WrapIndex(i, count);
+    const int32_t j = i + 1 < count ? i + 1 : 0;
+    cam->orientation = Rotation_Slerp(cam->keys[i], cam->keys[j], t);
 }

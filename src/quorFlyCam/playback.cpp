@@ -93,6 +93,66 @@ int StepSegments(FlyCam* cam, int32_t limit, bool stopAtWrap)
     return 0;
 }
 
+// The segment changes of a frame whose distance ran past the current chord:
+// segment by segment to the end of the current loop; beyond it, whole loops
+// are counted arithmetically, so the work is bounded by the knot count
+// whatever the step. Returns true when the run ended.
+bool CrossSegments(FlyCam* cam)
+{
+    const int32_t segments = SegmentCount(cam);
+    const int result = StepSegments(cam, segments, true);
+    if (result == 1)
+        return true;
+    if (result == 2 && cam->segmentDistance > cam->segmentLength) {
+        const double loop = LoopLength(cam);
+        if (!(loop > 0.0)) {
+            // Every chord is 0: the step passes every knot at once, loop
+            // after loop, until the run is over.
+            EndRun(cam);
+            return true;
+        }
+        // Skip all whole loops but one, which is walked to settle rounding.
+        const double whole = floor(static_cast<double>(cam->segmentDistance) / loop);
+        const double skip = whole > 1.0 ? whole - 1.0 : 0.0;
+        if (static_cast<double>(cam->loopsDone) + skip >= static_cast<double>(cam->numLoops)) {
+            EndRun(cam);
+            return true;
+        }
+        cam->loopsDone += static_cast<int32_t>(skip);
+        cam->segmentDistance =
+            static_cast<float>(static_cast<double>(cam->segmentDistance) - skip * loop);
+        if (StepSegments(cam, 2 * segments + 2, false) == 1)
+            return true;
+        if (cam->segmentDistance > cam->segmentLength)
+            cam->segmentDistance = cam->segmentLength;
+    }
+    return false;
+}
+
+// The view matrix of the camera into out, all sixteen entries: the rotation
+// of the orientation, as stored, then the translation by minus the position
+// carried through it. Every entry is worked out in a register and stored
+// once, so no entry is read back from memory.
+inline void WriteView(const FlyCam* cam, float out[4][4])
+{
+    float r[3][3];
+    Rotation_Matrix3FromQuat(r, cam->orientation);
+    const Vec3 p = cam->position;
+    const float tx = -(p.x * r[0][0] + p.y * r[1][0] + p.z * r[2][0]);
+    const float ty = -(p.x * r[0][1] + p.y * r[1][1] + p.z * r[2][1]);
+    const float tz = -(p.x * r[0][2] + p.y * r[1][2] + p.z * r[2][2]);
+    for (int i = 0; i < 3; ++i) {
+        out[i][0] = r[i][0];
+        out[i][1] = r[i][1];
+        out[i][2] = r[i][2];
+        out[i][3] = 0.0f;
+    }
+    out[3][0] = tx;
+    out[3][1] = ty;
+    out[3][2] = tz;
+    out[3][3] = 1.0f;
+}
+
 } // namespace
 
 void FlyCam_Seek(FlyCam* cam, float distance)
@@ -150,46 +210,21 @@ void FlyCam_Advance(FlyCam* cam, float dt)
         cam->state = FC_STOPPED;
         return;
     }
-    float step = dt * cam->speed;
-    float travelled = cam->travelled + step;
-    float distance = cam->segmentDistance + step;
+    const float step = dt * cam->speed;
+    const float travelled = cam->travelled + step;
+    const float distance = cam->segmentDistance + step;
     // A step that is not finite, or that would make the distances so, leaves
-    // the camera where it is.
-    if (!isfinite(step) || !isfinite(travelled) || !isfinite(distance))
+    // the camera where it is. A step that is not finite makes every sum with
+    // it so, which the two tests catch.
+    if (!isfinite(travelled) || !isfinite(distance))
         return;
     cam->travelled = travelled;
     cam->segmentDistance = distance;
 
-    // Segment by segment to the end of the current loop; beyond it, whole
-    // loops are counted arithmetically, so the work is bounded by the knot
-    // count whatever the step.
-    int32_t segments = SegmentCount(cam);
-    int result = StepSegments(cam, segments, true);
-    if (result == 1)
+    // Most frames stay on their segment; only a frame that passes a knot
+    // steps on.
+    if (distance > cam->segmentLength && CrossSegments(cam))
         return;
-    if (result == 2 && cam->segmentDistance > cam->segmentLength) {
-        double loop = LoopLength(cam);
-        if (!(loop > 0.0)) {
-            // Every chord is 0: the step passes every knot at once, loop
-            // after loop, until the run is over.
-            EndRun(cam);
-            return;
-        }
-        // Skip all whole loops but one, which is walked to settle rounding.
-        double whole = floor(static_cast<double>(cam->segmentDistance) / loop);
-        double skip = whole > 1.0 ? whole - 1.0 : 0.0;
-        if (static_cast<double>(cam->loopsDone) + skip >= static_cast<double>(cam->numLoops)) {
-            EndRun(cam);
-            return;
-        }
-        cam->loopsDone += static_cast<int32_t>(skip);
-        cam->segmentDistance =
-            static_cast<float>(static_cast<double>(cam->segmentDistance) - skip * loop);
-        if (StepSegments(cam, 2 * segments + 2, false) == 1)
-            return;
-        if (cam->segmentDistance > cam->segmentLength)
-            cam->segmentDistance = cam->segmentLength;
-    }
 
     // Within a segment of length 0 the parameter would be 0 / 0: use its
     // start.
@@ -197,7 +232,7 @@ void FlyCam_Advance(FlyCam* cam, float dt)
     if (!isfinite(t))
         t = 0.0f;
     FlyCam_EvaluatePosition(cam, t);
-    Quaternion previous = cam->orientation;
+    const Quaternion previous = cam->orientation;
     FlyCam_InterpolateOrientation(cam, cam->currentKnot, t);
     if (!IsFinite(cam->orientation))
         cam->orientation = previous;
@@ -205,23 +240,18 @@ void FlyCam_Advance(FlyCam* cam, float dt)
 
 void FlyCam_BuildViewMatrix(const FlyCam* cam, Matrix4* view)
 {
-    Rotation_MatrixFromQuat(view, &cam->orientation);
-    const Vec3& p = cam->position;
-    for (int j = 0; j < 3; ++j)
-        view->m[3][j] = -(p.x * view->m[0][j] + p.y * view->m[1][j] + p.z * view->m[2][j]);
+    WriteView(cam, view->m);
 }
 
 QXCAM_FUNC qxResult quorFlyCam_Update(float dt, qxMatrix4* view)
 {
-    if (flyCam == nullptr)
+    FlyCam* cam = flyCam;
+    if (cam == nullptr)
         return E_FAIL;
-    if (flyCam->state == FC_PLAYING) {
-        FlyCam_Advance(flyCam, dt);
-        Matrix4 matrix;
-        FlyCam_BuildViewMatrix(flyCam, &matrix);
-        for (int r = 0; r < 4; ++r)
-            for (int c = 0; c < 4; ++c)
-                view->m[r][c] = matrix.m[r][c];
+    if (cam->state == FC_PLAYING) {
+        FlyCam_Advance(cam, dt);
+        // Straight into the host's matrix: the two types share one layout.
+        WriteView(cam, view->m);
     }
     return S_OK;
 }

@@ -12,6 +12,11 @@
 //   no record beyond the stored points; every evaluation is refused then.
 // Lengths and directions are worked out in double, so far-apart points
 // neither overflow nor lose their small differences.
+//
+// Evaluation runs every frame and works in float, inline here. Its control
+// points are the points plus their handles, so a curve whose coordinates
+// come within a handle's length of the float range (about 3.4e38) can
+// evaluate to infinity or NaN where double intermediates would not have.
 #ifndef QXCAM_SPLINE_SPLINE_H
 #define QXCAM_SPLINE_SPLINE_H
 
@@ -45,7 +50,33 @@ qxResult Spline_End();
 
 // Writes the point of segment `segment` at parameter t (unclamped) to *out;
 // refuses a segment outside 0 .. splinePointCount - 2 and leaves *out alone.
-qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3* out);
+// t = 0 gives the segment's first point and t = 1 its last one exactly.
+inline qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3* out)
+{
+    // The count never exceeds the table; the second test says so to the
+    // compiler, so no inlined call is ever seen to index past it.
+    if (segment < 0 || segment > splinePointCount - 2 || segment >= SPLINE_MAX_POINTS - 1)
+        return E_FAIL;
+    const SplinePoint& p = splinePoints[segment];
+    const SplinePoint& q = splinePoints[segment + 1];
+    // The cubic Bezier in Bernstein form over the control points p,
+    // p + out handle, q + in handle, q.
+    const float u = 1.0f - t;
+    const float b0 = u * u * u;
+    const float b1 = 3.0f * t * u * u;
+    const float b2 = 3.0f * t * t * u;
+    const float b3 = t * t * t;
+    const float p1x = p.position.x + p.outLength * p.outTangent.x;
+    const float p1y = p.position.y + p.outLength * p.outTangent.y;
+    const float p1z = p.position.z + p.outLength * p.outTangent.z;
+    const float p2x = q.position.x + q.inLength * q.inTangent.x;
+    const float p2y = q.position.y + q.inLength * q.inTangent.y;
+    const float p2z = q.position.z + q.inLength * q.inTangent.z;
+    *out = Vec3{b0 * p.position.x + b1 * p1x + b2 * p2x + b3 * q.position.x,
+                b0 * p.position.y + b1 * p1y + b2 * p2y + b3 * q.position.y,
+                b0 * p.position.z + b1 * p1z + b2 * p2z + b3 * q.position.z};
+    return S_OK;
+}
 
 // The tangent pass run by Spline_End; exposed for tests.
 void Spline_ComputeTangents();
