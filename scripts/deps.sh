@@ -20,7 +20,7 @@ QXCAM_PACKAGES=(
     # Tools and viewer
     libglfw3-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
     libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
-    nodejs npm xvfb
+    nodejs npm xvfb python3
 )
 
 # Packages whose program may come from elsewhere: present when the command

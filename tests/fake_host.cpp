@@ -152,6 +152,8 @@ int zekMemLeak_Alloc(void* address, char* file, int line)
 {
     fakeHost.calls.push_back("zekMemLeak_Alloc(" + std::string(file) + ":" + std::to_string(line) +
                              ")");
+    if (fakeHost.onAlloc != nullptr)
+        fakeHost.onAlloc(address);
     fakeHost.live[address] = {file, line};
     fakeHost.allocSites.push_back({file, line});
     return 1;
@@ -168,6 +170,8 @@ int zekMemLeak_AllocFailed(unsigned long bytes, char* file, int line)
 int zekMemLeak_Free(void* address)
 {
     fakeHost.calls.push_back("zekMemLeak_Free");
+    if (fakeHost.onFree != nullptr)
+        fakeHost.onFree(address);
     if (fakeHost.live.erase(address) == 0)
         ++fakeHost.unknownFrees;
     return 1;

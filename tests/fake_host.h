@@ -35,6 +35,10 @@ struct FakeHost {
     std::vector<std::pair<std::string, int>> allocSites;
     std::vector<FakeAllocFailure> failures;
     int unknownFrees = 0;
+    // Called with the block inside zekMemLeak_Alloc and zekMemLeak_Free, so
+    // a test can touch the memory while the tracker is being told.
+    void (*onAlloc)(void* address) = nullptr;
+    void (*onFree)(void* address) = nullptr;
     // Allocation control: allocation number failAt (1-based, counting every
     // TrackedAlloc call that reaches the allocator) fails; failFrom makes it
     // and every later one fail. 0 disables.

@@ -78,6 +78,27 @@ TEST_F(TrackedMemoryTest, FreeUnregistersTheBlock)
     EXPECT_TRUE(fakeHost.calls.empty());
 }
 
+// The tracker is told after the block exists and before it is released: it
+// may touch the memory both times (a sanitizer or memcheck run flags a block
+// touched outside its life).
+TEST_F(TrackedMemoryTest, TrackerIsToldWhileTheBlockLives)
+{
+    static int touched;
+    touched = 0;
+    fakeHost.onAlloc = [](void* address) {
+        EXPECT_TRUE(AllZero(address, 64));
+        ++touched;
+    };
+    fakeHost.onFree = [](void* address) {
+        std::memset(address, 0x5A, 64);
+        ++touched;
+    };
+    void* block = TrackedAlloc(64, "quorFlyCam", 9);
+    ASSERT_NE(block, nullptr);
+    TrackedFree(block);
+    EXPECT_EQ(touched, 2);
+}
+
 TEST_F(TrackedMemoryTest, FailureIsReportedWithSizeAndSite)
 {
     fakeHost.failAt = 2;
