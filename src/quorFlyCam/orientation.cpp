@@ -7,6 +7,7 @@
 
 #include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/interpolation.h"
 
 namespace {
 
@@ -141,17 +142,5 @@ bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis
 
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t)
 {
-    // Without keys there is nothing to interpolate: the unrolled camera.
-    if (cam->keyCount < 1 || cam->keys == nullptr) {
-        cam->orientation = kIdentity;
-        return;
-    }
-    // The keys form a loop: after the last comes key 0. Any index is
-    // brought into range, so no key outside the array is ever read; the
-    // current knot of playback is in range already and costs no division.
-    const int32_t count = cam->keyCount;
-    if (i < 0 || i >= count)
-        i = WrapIndex(i, count);
-    const int32_t j = i + 1 < count ? i + 1 : 0;
-    cam->orientation = Rotation_Slerp(cam->keys[i], cam->keys[j], t);
+    cam->orientation = FlyCam_KeyInterpolation(cam, i, t);
 }

@@ -5,18 +5,24 @@
 #include "host/host_api.h"
 #include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/interpolation.h"
 #include "spline/spline.h"
 
 namespace {
 
+// x - x is 0 for every finite x and NaN for an infinity or NaN, so a sum of
+// such differences is NaN exactly when one of its terms is not finite: one
+// test for all components, without a branch per component.
 bool IsFinite(const Vec3& v)
 {
-    return isfinite(v.x) && isfinite(v.y) && isfinite(v.z);
+    const float s = (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
+    return s == s;
 }
 
 bool IsFinite(const Quaternion& q)
 {
-    return isfinite(q.x) && isfinite(q.y) && isfinite(q.z) && isfinite(q.w);
+    const float s = (q.x - q.x) + (q.y - q.y) + (q.z - q.z) + (q.w - q.w);
+    return s == s;
 }
 
 int32_t SegmentCount(const FlyCam* cam)
@@ -129,6 +135,53 @@ bool CrossSegments(FlyCam* cam)
     return false;
 }
 
+// The point of the current segment at t becomes the position; a segment the
+// spline refuses, or a point that is not finite, leaves it as it was.
+inline void EvaluateAt(FlyCam* cam, float t)
+{
+    Vec3 point;
+    if (Spline_EvaluateSegment(cam->currentKnot, t, &point) == S_OK && IsFinite(point))
+        cam->position = point;
+}
+
+// One frame of FlyCam_Advance, inline so that the update runs it without a
+// call.
+inline void AdvanceFrame(FlyCam* cam, float dt)
+{
+    if (cam->knotCount < 1) {
+        cam->state = FC_STOPPED;
+        return;
+    }
+    const float step = dt * cam->speed;
+    const float travelled = cam->travelled + step;
+    const float distance = cam->segmentDistance + step;
+    // A step that is not finite, or that would make the distances so, leaves
+    // the camera where it is. A step that is not finite makes every sum with
+    // it so, which the two tests catch.
+    if (!isfinite(travelled) || !isfinite(distance))
+        return;
+    cam->travelled = travelled;
+    cam->segmentDistance = distance;
+
+    // Most frames stay on their segment; only a frame that passes a knot
+    // steps on.
+    if (distance > cam->segmentLength && CrossSegments(cam))
+        return;
+
+    // Within a segment of length 0 the parameter would be 0 / 0: use its
+    // start.
+    float t = cam->segmentLength > 0.0f ? cam->segmentDistance / cam->segmentLength : 0.0f;
+    if (!isfinite(t))
+        t = 0.0f;
+    // FlyCam_InterpolateOrientation, with an orientation that is not finite
+    // leaving the previous one, then the position. Neither depends on the
+    // other; in this order no point is held across the slerp's calls.
+    const Quaternion q = FlyCam_KeyInterpolation(cam, cam->currentKnot, t);
+    if (IsFinite(q))
+        cam->orientation = q;
+    EvaluateAt(cam, t);
+}
+
 // The view matrix of the camera into out, all sixteen entries: the rotation
 // of the orientation, as stored, then the translation by minus the position
 // carried through it. Every entry is worked out in a register and stored
@@ -199,43 +252,12 @@ void FlyCam_Seek(FlyCam* cam, float distance)
 
 void FlyCam_EvaluatePosition(FlyCam* cam, float t)
 {
-    Vec3 point = cam->position;
-    if (Spline_EvaluateSegment(cam->currentKnot, t, &point) == S_OK && IsFinite(point))
-        cam->position = point;
+    EvaluateAt(cam, t);
 }
 
 void FlyCam_Advance(FlyCam* cam, float dt)
 {
-    if (cam->knotCount < 1) {
-        cam->state = FC_STOPPED;
-        return;
-    }
-    const float step = dt * cam->speed;
-    const float travelled = cam->travelled + step;
-    const float distance = cam->segmentDistance + step;
-    // A step that is not finite, or that would make the distances so, leaves
-    // the camera where it is. A step that is not finite makes every sum with
-    // it so, which the two tests catch.
-    if (!isfinite(travelled) || !isfinite(distance))
-        return;
-    cam->travelled = travelled;
-    cam->segmentDistance = distance;
-
-    // Most frames stay on their segment; only a frame that passes a knot
-    // steps on.
-    if (distance > cam->segmentLength && CrossSegments(cam))
-        return;
-
-    // Within a segment of length 0 the parameter would be 0 / 0: use its
-    // start.
-    float t = cam->segmentLength > 0.0f ? cam->segmentDistance / cam->segmentLength : 0.0f;
-    if (!isfinite(t))
-        t = 0.0f;
-    FlyCam_EvaluatePosition(cam, t);
-    const Quaternion previous = cam->orientation;
-    FlyCam_InterpolateOrientation(cam, cam->currentKnot, t);
-    if (!IsFinite(cam->orientation))
-        cam->orientation = previous;
+    AdvanceFrame(cam, dt);
 }
 
 void FlyCam_BuildViewMatrix(const FlyCam* cam, Matrix4* view)
@@ -249,7 +271,7 @@ QXCAM_FUNC qxResult quorFlyCam_Update(float dt, qxMatrix4* view)
     if (cam == nullptr)
         return E_FAIL;
     if (cam->state == FC_PLAYING) {
-        FlyCam_Advance(cam, dt);
+        AdvanceFrame(cam, dt);
         // Straight into the host's matrix: the two types share one layout.
         WriteView(cam, view->m);
     }

@@ -1,0 +1,33 @@
+// The orientation between two keys during playback, inline so that the
+// per-frame update runs it without a call. FlyCam_InterpolateOrientation
+// stores this result in the camera.
+#ifndef QXCAM_QUORFLYCAM_INTERPOLATION_H
+#define QXCAM_QUORFLYCAM_INTERPOLATION_H
+
+#include <stdint.h>
+
+#include "math/rotation.h"
+#include "math/types.h"
+#include "quorFlyCam/flycam.h"
+
+// The spherical interpolation from key i to key i + 1 at t. The keys form a
+// loop: after the last comes key 0, and any index is brought into range, so
+// no key outside the array is ever read. Without keys there is nothing to
+// interpolate: the unrolled camera, the identity.
+inline Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i, float t)
+{
+    const int32_t count = cam->keyCount;
+    if (count < 1 || cam->keys == nullptr)
+        return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
+    // The current knot of playback is in range already and costs no
+    // division.
+    if (i < 0 || i >= count) {
+        i %= count;
+        if (i < 0)
+            i += count;
+    }
+    const int32_t j = i + 1 < count ? i + 1 : 0;
+    return Rotation_Slerp(cam->keys[i], cam->keys[j], t);
+}
+
+#endif
