@@ -1,6 +1,7 @@
 // The process-wide Bezier spline: one static table of points and the
 // automatic handles computed when a build ends; evaluation is inline in the
-// header. Lengths and directions are worked out in double and stored as
+// header, with the double evaluation of a point whose float one overflowed
+// here. Lengths and directions are worked out in double and stored as
 // 32-bit floats, so that widely spread points neither overflow nor lose
 // their small differences.
 #include "spline/spline.h"
@@ -213,4 +214,21 @@ void Spline_ComputeTangents()
         EndHandle(&last.inTangent, &last.inLength, &last.inSet, last, splinePoints[n - 2],
                   splinePoints[n - 2].outTangent);
     }
+}
+
+void Spline_EvaluateSegmentInDouble(int32_t segment, float t, Vec3* out)
+{
+    const SplinePoint& p = splinePoints[segment];
+    const SplinePoint& q = splinePoints[segment + 1];
+    const DVec3 p0 = D(p.position);
+    const DVec3 p1 = Add(p0, Scale(D(p.outTangent), p.outLength));
+    const DVec3 p3 = D(q.position);
+    const DVec3 p2 = Add(p3, Scale(D(q.inTangent), q.inLength));
+    const double td = t;
+    const double u = 1.0 - td;
+    const double b0 = u * u * u;
+    const double b1 = 3.0 * td * u * u;
+    const double b2 = 3.0 * td * td * u;
+    const double b3 = td * td * td;
+    *out = F(Add(Add(Scale(p0, b0), Scale(p1, b1)), Add(Scale(p2, b2), Scale(p3, b3))));
 }

@@ -14,9 +14,11 @@
 // neither overflow nor lose their small differences.
 //
 // Evaluation runs every frame and works in float, inline here. Its control
-// points are the points plus their handles, so a curve whose coordinates
-// come within a handle's length of the float range (about 3.4e38) can
-// evaluate to infinity or NaN where double intermediates would not have.
+// points are the points plus their handles, so on a curve whose coordinates
+// come within a handle's length of the float range (about 3.4e38) a float
+// intermediate can overflow where the point itself is finite; such a point
+// is worked out again in double, so huge coordinates evaluate as well as
+// small ones.
 #ifndef QXCAM_SPLINE_SPLINE_H
 #define QXCAM_SPLINE_SPLINE_H
 
@@ -48,6 +50,10 @@ qxResult Spline_AddPoint(float x, float y, float z);
 qxResult Spline_SetClosed(int32_t closed);
 qxResult Spline_End();
 
+// The point of segment `segment` (in range) at t, worked out in double and
+// then rounded to float: the rare point whose float evaluation overflowed.
+void Spline_EvaluateSegmentInDouble(int32_t segment, float t, Vec3* out);
+
 // Writes the point of segment `segment` at parameter t (unclamped) to *out;
 // refuses a segment outside 0 .. splinePointCount - 2 and leaves *out alone.
 // t = 0 gives the segment's first point and t = 1 its last one exactly.
@@ -72,9 +78,15 @@ inline qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3* out)
     const float p2x = q.position.x + q.inLength * q.inTangent.x;
     const float p2y = q.position.y + q.inLength * q.inTangent.y;
     const float p2z = q.position.z + q.inLength * q.inTangent.z;
-    *out = Vec3{b0 * p.position.x + b1 * p1x + b2 * p2x + b3 * q.position.x,
-                b0 * p.position.y + b1 * p1y + b2 * p2y + b3 * q.position.y,
-                b0 * p.position.z + b1 * p1z + b2 * p2z + b3 * q.position.z};
+    const Vec3 point = {b0 * p.position.x + b1 * p1x + b2 * p2x + b3 * q.position.x,
+                        b0 * p.position.y + b1 * p1y + b2 * p2y + b3 * q.position.y,
+                        b0 * p.position.z + b1 * p1z + b2 * p2z + b3 * q.position.z};
+    // x - x is NaN exactly when x is not finite: one test for the three.
+    const float check = (point.x - point.x) + (point.y - point.y) + (point.z - point.z);
+    if (check == check)
+        *out = point;
+    else
+        Spline_EvaluateSegmentInDouble(segment, t, out);
     return S_OK;
 }
 
