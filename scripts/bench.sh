@@ -9,6 +9,10 @@
 #   QXCAM_BENCH_BUILD        build directory (default: build-bench)
 #   QXCAM_BENCH_REPETITIONS  repetitions per benchmark (default: 5)
 #   QXCAM_JOBS               parallel build jobs (default: 8)
+#   QXCAM_BENCH_CALLGRIND    1: also count the instructions of one frame of
+#                            Update and of the floor under callgrind
+#                            (qxcam_frames at two frame counts; steady
+#                            however loaded the machine is)
 #
 # Extra options go to the benchmark binary, e.g. --benchmark_filter=Update.
 # The full results are kept as JSON in <build>/bench.json.
@@ -21,7 +25,15 @@ jobs=${QXCAM_JOBS:-8}
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQXCAM_BUILD_BENCHMARKS=ON \
     -DQXCAM_BUILD_TOOLS=OFF -DQXCAM_BUILD_VIEWER=OFF >/dev/null
-cmake --build "$build" -j"$jobs" --target qxcam_bench >/dev/null
+targets=(qxcam_bench)
+if [ "${QXCAM_BENCH_CALLGRIND:-0}" = 1 ]; then
+    if ! command -v valgrind >/dev/null; then
+        echo "bench.sh: QXCAM_BENCH_CALLGRIND=1 needs valgrind" >&2
+        exit 1
+    fi
+    targets+=(qxcam_frames)
+fi
+cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
 
 json=$build/bench.json
 "$build/bin/qxcam_bench" \
@@ -81,3 +93,26 @@ if one_pass:
         if name in median:
             print(f"    k = {k:<2}                                 {median[name] / one_pass:>12.2f}")
 PY
+
+if [ "${QXCAM_BENCH_CALLGRIND:-0}" = 1 ]; then
+    # Instructions of the whole program at two frame counts: their
+    # difference over the difference of the frames is one frame, free of
+    # the set-up.
+    few=1000
+    many=21000
+    count() {
+        valgrind --tool=callgrind --callgrind-out-file=/dev/null \
+            "$build/bin/qxcam_frames" "$1" "$2" 2>&1 |
+            sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+    }
+    echo
+    echo "Instructions per frame (callgrind):"
+    declare -A per_frame
+    for mode in update floor; do
+        a=$(count "$mode" "$few")
+        b=$(count "$mode" "$many")
+        per_frame[$mode]=$(python3 -c "print(($b - $a) / ($many - $few))")
+        printf '  %-40s %12.1f\n' "$mode" "${per_frame[$mode]}"
+    done
+    python3 -c "print('  %-40s %12.2f' % ('Update / floor', ${per_frame[update]} / ${per_frame[floor]}))"
+fi
