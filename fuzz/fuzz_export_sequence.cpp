@@ -16,8 +16,8 @@
 // - while every value handed in so far was sane, every written view matrix
 //   is finite. Sane means: finite; knot positions within kSaneCoordinate;
 //   frame steps dt x speed of 0 or more and seek distances of 0 or more.
-//   A negative step or seek is specified to extrapolate the curve below
-//   t = 0 without limit, so it may leave the float range legitimately; any
+//   A negative step or seek extrapolates the curve below t = 0 without
+//   limit, by design, so it may leave the float range legitimately; any
 //   finite size of a non-negative step is covered, since whole loops are
 //   counted arithmetically and the camera never runs past a segment's end.
 // Hangs are caught by libFuzzer's -timeout.
@@ -62,7 +62,7 @@ enum Op {
     kOpCount
 };
 
-struct Session {
+struct History {
     bool sane = true;    // every value handed in so far was sane
     float speed = 75.0f; // the speed of the current camera, as set
 };
@@ -102,7 +102,7 @@ void CheckNoCamera()
     FUZZ_CHECK(fakeHost.live.empty());
 }
 
-void CheckLoadedKnots(Session& s)
+void CheckLoadedKnots(History& s)
 {
     for (int32_t i = 0; i < flyCam->knotCount; ++i)
         if (!IsSaneKnot(flyCam->knots[i]))
@@ -148,7 +148,7 @@ bool Tracing()
     return tracing;
 }
 
-void Step(FuzzInput& in, Session& s)
+void Step(FuzzInput& in, History& s)
 {
     const int op = in.Byte() % kOpCount;
     const bool hadCamera = flyCam != nullptr;
@@ -378,9 +378,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     ResetProcessState();
     FuzzInput in(data, size);
-    Session session;
+    History history;
     for (int calls = 0; !in.Empty() && calls < 4096; ++calls)
-        Step(in, session);
+        Step(in, history);
     FUZZ_CHECK(quorFlyCam_Finalize() == S_OK);
     CheckNothingLeft();
     return 0;
