@@ -20,6 +20,29 @@ float F(double v)
 
 } // namespace
 
+void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
+{
+    const double x = q->x, y = q->y, z = q->z, w = q->w;
+    Matrix4 m;
+    m.m[0][0] = F(1.0 - 2.0 * (y * y + z * z));
+    m.m[0][1] = F(2.0 * (x * y + z * w));
+    m.m[0][2] = F(2.0 * (x * z - y * w));
+    m.m[0][3] = 0.0f;
+    m.m[1][0] = F(2.0 * (x * y - z * w));
+    m.m[1][1] = F(1.0 - 2.0 * (x * x + z * z));
+    m.m[1][2] = F(2.0 * (y * z + x * w));
+    m.m[1][3] = 0.0f;
+    m.m[2][0] = F(2.0 * (x * z + y * w));
+    m.m[2][1] = F(2.0 * (y * z - x * w));
+    m.m[2][2] = F(1.0 - 2.0 * (x * x + y * y));
+    m.m[2][3] = 0.0f;
+    m.m[3][0] = 0.0f;
+    m.m[3][1] = 0.0f;
+    m.m[3][2] = 0.0f;
+    m.m[3][3] = 1.0f;
+    *out = m;
+}
+
 void Rotation_QuatFromMatrix(Quaternion* out, const Matrix4* m)
 {
     double e[3][3];

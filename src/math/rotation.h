@@ -2,12 +2,11 @@
 // keys rely on. All values are 32-bit floats.
 //
 // The routines of the path build compute their intermediates in double, so
-// squared lengths of huge vectors do not overflow. The two that also run
-// every frame, Rotation_MatrixFromQuat (and its 3x3 block) and Rotation_Slerp,
-// work in float and
-// are defined here, so that playback inlines them: their inputs are unit
-// quaternions, for which float intermediates neither overflow nor lose more
-// than rounding.
+// squared lengths of huge vectors do not overflow. The two that run every
+// frame, Rotation_Matrix3FromQuat (the view's rotation) and Rotation_Slerp,
+// work in float and are defined here, so that playback inlines them: their
+// inputs are unit quaternions, for which float intermediates neither
+// overflow nor lose more than rounding.
 #ifndef QXCAM_MATH_ROTATION_H
 #define QXCAM_MATH_ROTATION_H
 
@@ -33,23 +32,10 @@ inline void Rotation_Matrix3FromQuat(float out[3][3], const Quaternion& q)
     out[2][2] = 1.0f - 2.0f * (x * x + y * y);
 }
 
-// Rotation matrix of q: the block above, with row 3 and column 3 those of
-// the identity.
-inline void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
-{
-    float r[3][3];
-    Rotation_Matrix3FromQuat(r, *q);
-    for (int i = 0; i < 3; ++i) {
-        out->m[i][0] = r[i][0];
-        out->m[i][1] = r[i][1];
-        out->m[i][2] = r[i][2];
-        out->m[i][3] = 0.0f;
-    }
-    out->m[3][0] = 0.0f;
-    out->m[3][1] = 0.0f;
-    out->m[3][2] = 0.0f;
-    out->m[3][3] = 1.0f;
-}
+// Rotation matrix of q (not normalised), with double intermediates, as the
+// path build uses it: the block above, with row 3 and column 3 those of the
+// identity.
+void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q);
 
 // Inverse of Rotation_MatrixFromQuat; reads rows and columns 0..2 only. The
 // result has w > 0 when the trace is positive, otherwise its largest of
