@@ -12,13 +12,14 @@
 
 #include <math.h>
 
+#include "math/inline.h"
 #include "math/types.h"
 
 // The upper 3x3 block of the rotation matrix of q (not normalised); columns
 // 0..2 are the camera's right, up and forward vectors. Float intermediates:
 // components beyond about 1e19 overflow to infinity (or NaN) even where the
 // exact entry would fit.
-inline void Rotation_Matrix3FromQuat(float out[3][3], const Quaternion& q)
+QXCAM_HOT_INLINE void Rotation_Matrix3FromQuat(float out[3][3], const Quaternion& q)
 {
     const float x = q.x, y = q.y, z = q.z, w = q.w;
     out[0][0] = 1.0f - 2.0f * (y * y + z * z);
@@ -56,7 +57,7 @@ void D3DXVec3TransformNormal(Vec3* out, const Vec3* v, const Matrix4* m);
 // Spherical interpolation along the shorter arc, t unclamped, result not
 // normalised. Nearly equal (or opposite) inputs are blended linearly, so
 // Slerp(q, -q, t) is q for every t. Float intermediates.
-inline Quaternion Rotation_Slerp(const Quaternion& q1, const Quaternion& q2, float t)
+QXCAM_HOT_INLINE Quaternion Rotation_Slerp(const Quaternion& q1, const Quaternion& q2, float t)
 {
     // 2^-23, the distance from 1.0 to the next float: closer than this the
     // two are blended linearly.

@@ -6,6 +6,7 @@
 
 #include <stdint.h>
 
+#include "math/inline.h"
 #include "math/rotation.h"
 #include "math/types.h"
 #include "quorFlyCam/flycam.h"
@@ -14,7 +15,7 @@
 // loop: after the last comes key 0, and any index is brought into range, so
 // no key outside the array is ever read. Without keys there is nothing to
 // interpolate: the unrolled camera, the identity.
-inline Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i, float t)
+QXCAM_HOT_INLINE Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i, float t)
 {
     const int32_t count = cam->keyCount;
     if (count < 1 || cam->keys == nullptr)

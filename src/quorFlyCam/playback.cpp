@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "host/host_api.h"
+#include "math/inline.h"
 #include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
 #include "quorFlyCam/interpolation.h"
@@ -13,13 +14,13 @@ namespace {
 // x - x is 0 for every finite x and NaN for an infinity or NaN, so a sum of
 // such differences is NaN exactly when one of its terms is not finite: one
 // test for all components, without a branch per component.
-bool IsFinite(const Vec3& v)
+QXCAM_HOT_INLINE bool IsFinite(const Vec3& v)
 {
     const float s = (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
     return s == s;
 }
 
-bool IsFinite(const Quaternion& q)
+QXCAM_HOT_INLINE bool IsFinite(const Quaternion& q)
 {
     const float s = (q.x - q.x) + (q.y - q.y) + (q.z - q.z) + (q.w - q.w);
     return s == s;
@@ -137,7 +138,7 @@ bool CrossSegments(FlyCam* cam)
 
 // The point of the current segment at t becomes the position; a segment the
 // spline refuses, or a point that is not finite, leaves it as it was.
-inline void EvaluateAt(FlyCam* cam, float t)
+QXCAM_HOT_INLINE void EvaluateAt(FlyCam* cam, float t)
 {
     Vec3 point;
     if (Spline_EvaluateSegment(cam->currentKnot, t, &point) == S_OK && IsFinite(point))
@@ -146,7 +147,7 @@ inline void EvaluateAt(FlyCam* cam, float t)
 
 // One frame of FlyCam_Advance, inline so that the update runs it without a
 // call.
-inline void AdvanceFrame(FlyCam* cam, float dt)
+QXCAM_HOT_INLINE void AdvanceFrame(FlyCam* cam, float dt)
 {
     if (cam->knotCount < 1) {
         cam->state = FC_STOPPED;
@@ -186,7 +187,7 @@ inline void AdvanceFrame(FlyCam* cam, float dt)
 // of the orientation, as stored, then the translation by minus the position
 // carried through it. Every entry is worked out in a register and stored
 // once, so no entry is read back from memory.
-inline void WriteView(const FlyCam* cam, float out[4][4])
+QXCAM_HOT_INLINE void WriteView(const FlyCam* cam, float out[4][4])
 {
     float r[3][3];
     Rotation_Matrix3FromQuat(r, cam->orientation);

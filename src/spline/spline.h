@@ -24,6 +24,7 @@
 
 #include <stdint.h>
 
+#include "math/inline.h"
 #include "math/types.h"
 #include "qxCam.h"
 
@@ -57,7 +58,7 @@ void Spline_EvaluateSegmentInDouble(int32_t segment, float t, Vec3* out);
 // Writes the point of segment `segment` at parameter t (unclamped) to *out;
 // refuses a segment outside 0 .. splinePointCount - 2 and leaves *out alone.
 // t = 0 gives the segment's first point and t = 1 its last one exactly.
-inline qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3* out)
+QXCAM_HOT_INLINE qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3* out)
 {
     // The count never exceeds the table; the second test says so to the
     // compiler, so no inlined call is ever seen to index past it.
