@@ -1,6 +1,8 @@
 // Playback: the seek, the advance, the end of a run and the view matrix.
 #include "camera_fixture.h"
 
+#include "spline/spline.h"
+
 #include <cfloat>
 #include <climits>
 #include <limits>
@@ -365,4 +367,25 @@ TEST_F(CameraTest, HugeStepCountsWholeLoopsArithmetically)
     ASSERT_EQ(quorFlyCam_Update(150.0f, &view), S_OK);
     EXPECT_EQ(quorFlyCam_GetLoop(), 1000);
     EXPECT_EQ(cam->currentKnot, 1);
+}
+
+TEST_F(CameraTest, NonFiniteOrientationOrPointKeepsThePreviousOne)
+{
+    const float poison[] = {kNaN, kInf, -kInf};
+    for (float bad : poison) {
+        RecordSquare();
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        qxMatrix4 view;
+        ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+        const Quaternion orientation = cam->orientation;
+        const Vec3 position = cam->position;
+        // A key, and a handle of the curve, that are not finite.
+        cam->keys[1].y = bad;
+        splinePoints[0].outLength = bad;
+        ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+        EXPECT_TRUE(Finite(view)) << bad;
+        EXPECT_EQ(cam->orientation.z, orientation.z) << bad;
+        EXPECT_EQ(cam->position.z, position.z) << bad;
+        EXPECT_NEAR(cam->segmentDistance, 15.0f, kSeekTol) << bad; // the run goes on
+    }
 }
