@@ -68,7 +68,7 @@ for fuzzer in "${FUZZERS[@]}"; do
     mkdir -p "$corpus"
     rm -f "$BUILD/artifacts/$fuzzer"-*
     echo "--- $fuzzer for ${SECONDS_EACH}s (log: $log)"
-    "$BUILD/bin/$fuzzer" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=2048 \
+    "$BUILD/bin/$fuzzer" -max_total_time="$SECONDS_EACH" -timeout=10 -rss_limit_mb=3072 \
         -max_len="$(max_len "$fuzzer")" -print_final_stats=1 \
         -artifact_prefix="$BUILD/artifacts/$fuzzer-" \
         "$corpus" "$ROOT/fuzz/corpus/$fuzzer" >"$log" 2>&1
