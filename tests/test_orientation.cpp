@@ -8,9 +8,9 @@
 
 #include "fake_host.h"
 #include "math/rotation.h"
+#include "math_expect.h"
 #include "quorFlyCam/flycam.h"
 #include "quorFlyCam/orientation.h"
-#include "math_expect.h"
 
 namespace {
 

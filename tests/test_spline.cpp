@@ -6,8 +6,8 @@
 #include <random>
 #include <vector>
 
-#include "spline/spline.h"
 #include "math_expect.h"
+#include "spline/spline.h"
 
 namespace {
 
