@@ -218,7 +218,7 @@ void Step(FuzzInput& in, History& s)
         }
         const CameraImage before = TakeImage(flyCam);
         quorFlyCam_SavePath(name);
-        FUZZ_CHECK(SameImage(before, TakeImage(flyCam)));
+        FUZZ_CHECK(TakeImage(flyCam) == before);
         break;
     }
     case kLoadPath: {
@@ -235,7 +235,7 @@ void Step(FuzzInput& in, History& s)
             FUZZ_CHECK(flyCam->keyCount == (n >= 2 ? n - 1 : 0));
             CheckLoadedKnots(s);
         } else {
-            FUZZ_CHECK(SameImage(before, TakeImage(flyCam)));
+            FUZZ_CHECK(TakeImage(flyCam) == before);
         }
         break;
     }

@@ -147,7 +147,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CheckLoaded(cam, data, count);
     } else {
         FUZZ_CHECK(result == E_FAIL);
-        FUZZ_CHECK(SameImage(before, TakeImage(cam)));
+        FUZZ_CHECK(TakeImage(cam) == before);
     }
     PlayBriefly(cam);
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "camera_image.h"
 #include "quorFlyCam/flycam.h"
 
 void FuzzFail(const char* file, int line, const char* what);
@@ -39,17 +40,5 @@ void CheckCameraShape(const FlyCam* cam);
 // After Finalize: no camera, no block left registered with the tracker, no
 // release of an unknown block, every opened file closed.
 void CheckNothingLeft();
-
-// Everything a refused load must leave as it was, byte for byte: the record,
-// both arrays and the spline built from the path.
-struct CameraImage {
-    std::vector<uint8_t> record;
-    std::vector<uint8_t> knots;
-    std::vector<uint8_t> keys;
-    std::vector<uint8_t> spline;
-};
-
-CameraImage TakeImage(const FlyCam* cam);
-bool SameImage(const CameraImage& a, const CameraImage& b);
 
 #endif

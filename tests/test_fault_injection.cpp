@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_image.h"
 #include "fake_host.h"
 #include "host/tracked_memory.h"
 #include "quorFlyCam/flycam.h"
@@ -44,32 +45,6 @@ void ResetHost()
 }
 
 // The camera byte for byte: the record, both arrays and the spline.
-struct Image {
-    std::vector<uint8_t> record, knots, keys, spline;
-
-    bool operator==(const Image& o) const
-    {
-        return record == o.record && knots == o.knots && keys == o.keys && spline == o.spline;
-    }
-};
-
-std::vector<uint8_t> Bytes(const void* p, size_t n)
-{
-    const uint8_t* b = static_cast<const uint8_t*>(p);
-    return n == 0 ? std::vector<uint8_t>() : std::vector<uint8_t>(b, b + n);
-}
-
-Image TakeImage(const FlyCam* cam)
-{
-    Image image;
-    image.record = Bytes(cam, sizeof *cam);
-    image.knots = Bytes(cam->knots, static_cast<size_t>(cam->knotCount) * sizeof(FlyCamKnot));
-    image.keys = Bytes(cam->keys, static_cast<size_t>(cam->keyCount) * sizeof(OrientationKey));
-    image.spline = Bytes(splinePoints, static_cast<size_t>(splinePointCount) * sizeof(SplinePoint));
-    image.spline.push_back(static_cast<uint8_t>(splineClosed));
-    return image;
-}
-
 // Array pointers set exactly when their counts are positive, at most one key
 // per knot but the last.
 void ExpectConsistent(const FlyCam* cam, const std::string& where)
@@ -175,7 +150,7 @@ bool RunScenario(Scenario& s, int failAt)
         EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
         for (int k = 0; k < 20; ++k) {
             const FlyCamKnot knot = CircleKnot(k);
-            const Image before = TakeImage(cam);
+            const CameraImage before = TakeImage(cam);
             begin();
             const qxResult r = quorFlyCam_AddKnot(reinterpret_cast<const qxVec3*>(&knot.position),
                                                   reinterpret_cast<const qxVec3*>(&knot.direction));
@@ -194,7 +169,7 @@ bool RunScenario(Scenario& s, int failAt)
         // StopRecording: the closing copy grows the array of 20; then the
         // keys grow at the 1st and the 11th.
         {
-            const Image before = TakeImage(cam);
+            const CameraImage before = TakeImage(cam);
             const int32_t knots = cam->knotCount;
             begin();
             const qxResult r = quorFlyCam_StopRecording(1);
@@ -249,7 +224,7 @@ bool RunScenario(Scenario& s, int failAt)
         // LoadPath of the 21 saved knots: the load's own growth three times,
         // then the keys twice; all or nothing.
         {
-            const Image before = TakeImage(cam);
+            const CameraImage before = TakeImage(cam);
             const int closes = fakeHost.closes;
             begin();
             const qxResult r = quorFlyCam_LoadPath("flight");
@@ -383,7 +358,7 @@ TEST_F(ShortTransfer, SaveCutAtEveryByteFailsAndClosesTheFile)
     ASSERT_EQ(quorFlyCam_SavePath("short"), S_OK);
     const std::vector<uint8_t> full = fakeHost.files[file];
     ASSERT_EQ(full.size(), 30u + 24u * 6u);
-    const Image before = TakeImage(cam);
+    const CameraImage before = TakeImage(cam);
     size_t tried = 0;
     for (size_t limit = 0; limit < full.size(); ++limit) {
         fakeHost.writeLimit = static_cast<long>(limit);
@@ -419,7 +394,7 @@ TEST_F(ShortTransfer, LoadCutAtEveryByteFailsAndChangesNothing)
         file.insert(file.end(), b, b + sizeof knot);
     }
     fakeHost.files["C:\\paths\\twelve"] = file;
-    const Image before = TakeImage(cam);
+    const CameraImage before = TakeImage(cam);
     size_t tried = 0;
     for (size_t limit = 0; limit < file.size(); ++limit) {
         fakeHost.readLimit = static_cast<long>(limit);

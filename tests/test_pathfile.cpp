@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "camera_image.h"
 #include "host/host_api.h"
 
 namespace {
@@ -39,28 +40,6 @@ std::vector<uint8_t> File(int32_t count, const std::vector<std::vector<float>>& 
             PutF32(bytes, f);
     return bytes;
 }
-
-// Everything a refused load must leave as it was.
-struct Snapshot {
-    explicit Snapshot(const FlyCam* cam)
-        : record(*cam), knots(cam->knots, cam->knots + cam->knotCount),
-          keys(cam->keys, cam->keys + cam->keyCount)
-    {
-    }
-
-    void ExpectSame(const FlyCam* cam, const std::string& what) const
-    {
-        EXPECT_EQ(std::memcmp(&record, cam, sizeof record), 0) << what;
-        EXPECT_EQ(std::memcmp(knots.data(), cam->knots, knots.size() * sizeof(FlyCamKnot)), 0)
-            << what;
-        EXPECT_EQ(std::memcmp(keys.data(), cam->keys, keys.size() * sizeof(OrientationKey)), 0)
-            << what;
-    }
-
-    FlyCam record;
-    std::vector<FlyCamKnot> knots;
-    std::vector<OrientationKey> keys;
-};
 
 } // namespace
 
@@ -181,11 +160,11 @@ TEST_F(CameraTest, RefusedFilesLeaveTheCameraExactlyAsItWas)
     ASSERT_EQ(quorFlyCam_Update(0.7f, &view), S_OK);
     for (const auto& c : cases) {
         fakeHost.files["C:\\bad"] = c.bytes;
-        const Snapshot before(cam);
+        const CameraImage before = TakeImage(cam);
         const int closes = fakeHost.closes;
         EXPECT_EQ(quorFlyCam_LoadPath("C:\\bad"), E_FAIL) << c.what;
         EXPECT_EQ(fakeHost.closes, closes + 1) << c.what;
-        before.ExpectSame(cam, c.what);
+        EXPECT_TRUE(TakeImage(cam) == before) << c.what;
     }
     // The curve is the old one too: playback goes on along the square.
     ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
@@ -202,9 +181,9 @@ TEST_F(CameraTest, EveryTruncationOfAValidFileIsRefusedAndChangesNothing)
     RecordSquare();
     for (size_t length = 0; length < full.size(); ++length) {
         fakeHost.files["C:\\cut"] = std::vector<uint8_t>(full.begin(), full.begin() + length);
-        const Snapshot before(cam);
+        const CameraImage before = TakeImage(cam);
         EXPECT_EQ(quorFlyCam_LoadPath("C:\\cut"), E_FAIL) << length;
-        before.ExpectSame(cam, "length " + std::to_string(length));
+        EXPECT_TRUE(TakeImage(cam) == before) << "length " + std::to_string(length);
     }
     EXPECT_EQ(fakeHost.opens, fakeHost.closes);
     fakeHost.files["C:\\cut"] = full;
@@ -215,9 +194,9 @@ TEST_F(CameraTest, EveryTruncationOfAValidFileIsRefusedAndChangesNothing)
 TEST_F(CameraTest, MissingFileIsRefused)
 {
     RecordSquare();
-    const Snapshot before(cam);
+    const CameraImage before = TakeImage(cam);
     EXPECT_EQ(quorFlyCam_LoadPath("nowhere"), E_FAIL);
-    before.ExpectSame(cam, "missing");
+    EXPECT_TRUE(TakeImage(cam) == before) << "missing";
     EXPECT_EQ(fakeHost.closes, 0); // nothing was opened
     fakeHost.failCreate = true;
     EXPECT_EQ(quorFlyCam_SavePath("denied"), E_FAIL);
@@ -283,14 +262,14 @@ TEST_F(CameraTest, PathsAreLimitedTo255Characters)
 TEST_F(CameraTest, ShortWritesFailAndCloseTheFile)
 {
     RecordTriangle();
-    const Snapshot before(cam);
+    const CameraImage before = TakeImage(cam);
     for (long limit : {0L, 25L, 26L, 29L, 30L, 53L, 125L}) {
         fakeHost.writeLimit = limit;
         const int closes = fakeHost.closes;
         EXPECT_EQ(quorFlyCam_SavePath("short"), E_FAIL) << limit;
         EXPECT_EQ(fakeHost.closes, closes + 1) << limit;
         EXPECT_EQ(fakeHost.files[kDir + "short.quorFlyCam"].size(), static_cast<size_t>(limit));
-        before.ExpectSame(cam, "write limit " + std::to_string(limit));
+        EXPECT_TRUE(TakeImage(cam) == before) << "write limit " + std::to_string(limit);
     }
 }
 
@@ -310,10 +289,10 @@ TEST_F(CameraTest, LoadWhoseKnotArrayCannotGrowChangesNothing)
     ASSERT_EQ(quorFlyCam_SavePath("eleven"), S_OK); // 12 knots: two growths
     RecordSquare();
     for (int failing = 1; failing <= 3; ++failing) {
-        const Snapshot before(cam);
+        const CameraImage before = TakeImage(cam);
         fakeHost.failAt = fakeHost.allocCalls + failing;
         EXPECT_EQ(quorFlyCam_LoadPath("eleven"), E_FAIL) << failing;
-        before.ExpectSame(cam, "allocation " + std::to_string(failing));
+        EXPECT_TRUE(TakeImage(cam) == before) << "allocation " + std::to_string(failing);
         fakeHost.failAt = 0;
     }
     EXPECT_EQ(quorFlyCam_LoadPath("eleven"), S_OK);
@@ -333,12 +312,12 @@ TEST_F(CameraTest, LoadRefusedForItsKeysLeavesTheCurveAsItWas)
     AddKnot(50, 50, 50); // after the build: not on the curve
     const int32_t points = splinePointCount;
     const std::vector<SplinePoint> curve(splinePoints, splinePoints + points);
-    const Snapshot before(cam);
+    const CameraImage before = TakeImage(cam);
     fakeHost.failAt = fakeHost.allocCalls + 2; // the knots grow, the keys do not
     EXPECT_EQ(quorFlyCam_LoadPath("square"), E_FAIL);
     ASSERT_EQ(fakeHost.failures.size(), 1u);
     EXPECT_EQ(fakeHost.failures[0].bytes, 10 * sizeof(OrientationKey));
-    before.ExpectSame(cam, "keys not allocated");
+    EXPECT_TRUE(TakeImage(cam) == before) << "keys not allocated";
     ASSERT_EQ(splinePointCount, points);
     EXPECT_EQ(std::memcmp(splinePoints, curve.data(), curve.size() * sizeof(SplinePoint)), 0);
 }

@@ -5,17 +5,22 @@
 #include "host/tracked_memory.h"
 #include "quorFlyCam/flycam.h"
 
+void FlyCam_ReleaseKeys(FlyCam* cam)
+{
+    if (cam->keyCount > 0 && cam->keys != nullptr) {
+        TrackedFree(cam->keys);
+        cam->keys = nullptr;
+    }
+    cam->keyCount = 0;
+}
+
 void FlyCam_ClearPath(FlyCam* cam)
 {
     if (cam->knotCount > 0 && cam->knots != nullptr) {
         TrackedFree(cam->knots);
         cam->knots = nullptr;
     }
-    if (cam->keyCount > 0 && cam->keys != nullptr) {
-        TrackedFree(cam->keys);
-        cam->keys = nullptr;
-    }
-    cam->keyCount = 0;
+    FlyCam_ReleaseKeys(cam);
     cam->knotCount = 0;
 }
 

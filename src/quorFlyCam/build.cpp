@@ -2,19 +2,9 @@
 // orientation key per distinct knot, and the total length.
 #include <math.h>
 
-#include "host/tracked_memory.h"
 #include "quorFlyCam/flycam.h"
 
 namespace {
-
-void ReleaseKeys(FlyCam* cam)
-{
-    if (cam->keyCount > 0 && cam->keys != nullptr) {
-        TrackedFree(cam->keys);
-        cam->keys = nullptr;
-    }
-    cam->keyCount = 0;
-}
 
 // The turn axis at knot i: (unit leaving chord) x (unit arriving chord), or
 // the zero vector when either chord has no length. Also yields the length of
@@ -48,7 +38,7 @@ Vec3 TurnAxis(const FlyCam* cam, int32_t i, float* leavingLength)
 
 bool FlyCam_BuildKeys(FlyCam* cam)
 {
-    ReleaseKeys(cam);
+    FlyCam_ReleaseKeys(cam);
     for (int32_t i = 0; i < cam->knotCount - 1; ++i) {
         float leavingLength = 0.0f;
         const Vec3 axis = TurnAxis(cam, i, &leavingLength);
@@ -56,7 +46,7 @@ bool FlyCam_BuildKeys(FlyCam* cam)
         if (!FlyCam_AddOrientationKey(cam, &q, &axis, leavingLength)) {
             // Keys are one per distinct knot or none at all: a partial set
             // would leave knots whose key does not exist.
-            ReleaseKeys(cam);
+            FlyCam_ReleaseKeys(cam);
             return false;
         }
     }

@@ -5,6 +5,7 @@
 
 #include <stdint.h>
 
+#include "math/inline.h"
 #include "math/types.h"
 #include "qxCam.h"
 
@@ -43,9 +44,23 @@ struct FlyCam {
 // The current camera; null while none exists.
 extern FlyCam* flyCam;
 
+// Brings an index into 0 .. period - 1 (0 when the period is not
+// positive), without a division when it is in range already.
+QXCAM_HOT_INLINE int32_t FlyCam_WrapIndex(int32_t i, int32_t period)
+{
+    if (period <= 0)
+        return 0;
+    if (i >= 0 && i < period)
+        return i;
+    i %= period;
+    return i < 0 ? i + period : i;
+}
+
 // --- record and arrays
 void FlyCam_Construct(FlyCam* cam);
 void FlyCam_ClearPath(FlyCam* cam);
+// Releases the key array; keyCount becomes 0.
+void FlyCam_ReleaseKeys(FlyCam* cam);
 // Appends one element to *array (count *count, element size elemSize) by the
 // growth rule: a new zero-filled block with room for ten more whenever the
 // count is a multiple of 10. `line` is the caller's allocation site. Returns

@@ -22,11 +22,7 @@ QXCAM_HOT_INLINE Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i
         return Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
     // The current knot of playback is in range already and costs no
     // division.
-    if (i < 0 || i >= count) {
-        i %= count;
-        if (i < 0)
-            i += count;
-    }
+    i = FlyCam_WrapIndex(i, count);
     const int32_t j = i + 1 < count ? i + 1 : 0;
     return Rotation_Slerp(cam->keys[i], cam->keys[j], t);
 }

@@ -16,15 +16,6 @@ const float kQuarterTurn = 1.5707964f;
 
 const Quaternion kIdentity = {0.0f, 0.0f, 0.0f, 1.0f};
 
-// Brings i into 0 .. period - 1; period must be positive.
-int32_t WrapIndex(int32_t i, int32_t period)
-{
-    i %= period;
-    if (i < 0)
-        i += period;
-    return i;
-}
-
 } // namespace
 
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
@@ -32,7 +23,7 @@ Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
     if (cam->knotCount < 1)
         return kIdentity;
     const int32_t period = cam->knotCount - 1;
-    i = period > 0 ? WrapIndex(i, period) : 0;
+    i = FlyCam_WrapIndex(i, period);
 
     // Worked in double: a direction of any finite size, however large or
     // small, normalises without overflow or underflow.

@@ -3,6 +3,7 @@
 #include <math.h>
 
 #include "host/host_api.h"
+#include "math/finite.h"
 #include "math/inline.h"
 #include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
@@ -10,21 +11,6 @@
 #include "spline/spline.h"
 
 namespace {
-
-// x - x is 0 for every finite x and NaN for an infinity or NaN, so a sum of
-// such differences is NaN exactly when one of its terms is not finite: one
-// test for all components, without a branch per component.
-QXCAM_HOT_INLINE bool IsFinite(const Vec3& v)
-{
-    const float s = (v.x - v.x) + (v.y - v.y) + (v.z - v.z);
-    return s == s;
-}
-
-QXCAM_HOT_INLINE bool IsFinite(const Quaternion& q)
-{
-    const float s = (q.x - q.x) + (q.y - q.y) + (q.z - q.z) + (q.w - q.w);
-    return s == s;
-}
 
 int32_t SegmentCount(const FlyCam* cam)
 {
@@ -81,23 +67,28 @@ void EndRun(FlyCam* cam)
     FlyCam_Rewind(cam);
 }
 
+// What a walk over the segments ended with.
+enum class Walk {
+    Settled, // the distance lies in the current segment, or the limit was met
+    RunEnded,
+    Wrapped, // passed the end of the last segment (only with stopAtWrap)
+};
+
 // Steps from segment to segment while the distance runs past the current
-// chord, for at most `limit` segment changes. Returns 1 when the run ended,
-// 2 when the camera wrapped to segment 0 (and `stopAtWrap` is set), 0 when
-// the distance lies in the current segment or the limit was reached.
-int StepSegments(FlyCam* cam, int32_t limit, bool stopAtWrap)
+// chord, for at most `limit` segment changes.
+Walk StepSegments(FlyCam* cam, int32_t limit, bool stopAtWrap)
 {
     for (int32_t n = 0; n < limit && cam->segmentDistance > cam->segmentLength; ++n) {
         cam->segmentDistance -= cam->segmentLength;
         bool wrapped = FlyCam_SetSegment(cam, cam->currentKnot + 1);
         if (cam->loopsDone >= cam->numLoops) {
             EndRun(cam);
-            return 1;
+            return Walk::RunEnded;
         }
         if (wrapped && stopAtWrap)
-            return 2;
+            return Walk::Wrapped;
     }
-    return 0;
+    return Walk::Settled;
 }
 
 // The segment changes of a frame whose distance ran past the current chord:
@@ -107,10 +98,10 @@ int StepSegments(FlyCam* cam, int32_t limit, bool stopAtWrap)
 bool CrossSegments(FlyCam* cam)
 {
     const int32_t segments = SegmentCount(cam);
-    const int result = StepSegments(cam, segments, true);
-    if (result == 1)
+    const Walk walk = StepSegments(cam, segments, true);
+    if (walk == Walk::RunEnded)
         return true;
-    if (result == 2 && cam->segmentDistance > cam->segmentLength) {
+    if (walk == Walk::Wrapped && cam->segmentDistance > cam->segmentLength) {
         const double loop = LoopLength(cam);
         if (!(loop > 0.0)) {
             // Every chord is 0: the step passes every knot at once, loop
@@ -128,7 +119,7 @@ bool CrossSegments(FlyCam* cam)
         cam->loopsDone += static_cast<int32_t>(skip);
         cam->segmentDistance =
             static_cast<float>(static_cast<double>(cam->segmentDistance) - skip * loop);
-        if (StepSegments(cam, 2 * segments + 2, false) == 1)
+        if (StepSegments(cam, 2 * segments + 2, false) == Walk::RunEnded)
             return true;
         if (cam->segmentDistance > cam->segmentLength)
             cam->segmentDistance = cam->segmentLength;

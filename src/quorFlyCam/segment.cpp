@@ -39,20 +39,14 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
     // One step of the loop period brings every index the camera produces
     // into range; the remainder also covers an index left over from a longer
     // path that was replaced without a rewind.
-    if (period > 0) {
-        i %= period;
-        if (i < 0)
-            i += period;
-    } else {
-        i = 0;
-    }
+    i = FlyCam_WrapIndex(i, period);
     cam->currentKnot = i;
     cam->nextKnot = FlyCam_NextKnot(cam, i);
     if (cam->knotCount > 0) {
         // Keys exist only after a build that followed the last change to the
         // knots; without them the orientation is the identity.
         if (cam->keyCount > 0)
-            cam->orientation = cam->keys[i % cam->keyCount];
+            cam->orientation = cam->keys[FlyCam_WrapIndex(i, cam->keyCount)];
         else
             cam->orientation = Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
         cam->position = cam->knots[i].position;

@@ -24,6 +24,7 @@
 
 #include <stdint.h>
 
+#include "math/finite.h"
 #include "math/inline.h"
 #include "math/types.h"
 #include "qxCam.h"
@@ -82,9 +83,7 @@ QXCAM_HOT_INLINE qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3*
     const Vec3 point = {b0 * p.position.x + b1 * p1x + b2 * p2x + b3 * q.position.x,
                         b0 * p.position.y + b1 * p1y + b2 * p2y + b3 * q.position.y,
                         b0 * p.position.z + b1 * p1z + b2 * p2z + b3 * q.position.z};
-    // x - x is NaN exactly when x is not finite: one test for the three.
-    const float check = (point.x - point.x) + (point.y - point.y) + (point.z - point.z);
-    if (check == check)
+    if (IsFinite(point))
         *out = point;
     else
         Spline_EvaluateSegmentInDouble(segment, t, out);
