@@ -172,7 +172,9 @@ QXCAM_FUNC qxResult quorFlyCam_SavePath(const char* name);
  * (no camera, a path over 255 characters, a missing file, a short or wrong
  * header, a short count, a short knot, an allocation failure) the camera is
  * exactly as it was. Every opened file is closed. A loaded path of one knot
- * has no keys. */
+ * has no keys. The file is opened for reading with share mode 0, so a load
+ * fails with E_FAIL while another handle, in this or another process, has
+ * the same file open. */
 QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name);
 
 /* ---- Playback ---------------------------------------------------------- */

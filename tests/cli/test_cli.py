@@ -12,10 +12,12 @@ folder holding validate.js with gltf-validator installed), QXCAM_NODE.
 
 import base64
 import csv
+import fcntl
 import io
 import json
 import math
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -625,6 +627,20 @@ class BadInputTests(ToolTestCase):
         leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
         self.assertEqual(leftovers, [])
 
+    def test_a_path_file_held_by_another_program_is_reported(self):
+        # The camera opens path files unshared; an exclusive lock taken here
+        # is what an unshared open in another process holds.
+        good = self.square_file()
+        with open(good, "rb") as held:
+            fcntl.flock(held, fcntl.LOCK_EX)
+            result = run("info", good)
+        self.assertNotEqual(result.returncode, 0)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertIn("another program", lines[0])
+        # Once the other program lets go, the file loads.
+        self.ok("info", good)
+
     def test_failed_import_keeps_the_previous_output(self):
         f = self.files()
         with open(f["good"], "rb") as g:
@@ -642,5 +658,24 @@ class BadInputTests(ToolTestCase):
                 self.assertEqual(result.stderr, "")
 
 
+def use_private_sample():
+    """Points SAMPLE at this process's own copy of the sample flight.
+
+    The camera library opens a path file without sharing, as the Windows
+    file API does when no share mode is given, and the default file library
+    keeps that rule between processes. Test processes that load the same
+    file at the same moment would refuse each other.
+    """
+    global SAMPLE
+    if not SAMPLE:
+        return None
+    folder = tempfile.TemporaryDirectory(prefix="qxcam_cli_")
+    copy = os.path.join(folder.name, os.path.basename(SAMPLE))
+    shutil.copyfile(SAMPLE, copy)
+    SAMPLE = copy
+    return folder
+
+
 if __name__ == "__main__":
+    _sample_folder = use_private_sample()
     unittest.main()

@@ -84,7 +84,10 @@ Flight LoadFlight(const std::string& fileArgument)
 
     flight.knotDistance = KnotDistances(flight.knots);
     if (quorFlyCam_LoadPath(flight.path.c_str()) != S_OK)
-        FailFile(fileArgument, "the camera library could not load the path file");
+        // Our own read of the file went through, so the library was most
+        // likely refused the open: it asks for the file unshared.
+        FailFile(fileArgument, "the camera library could not load the path file; it opens "
+                               "path files unshared, so another program may be using it");
     flight.length = quorFlyCam_GetLength();
     return flight;
 }
