@@ -108,7 +108,7 @@ TEST_F(Integration, PathFilesRoundTripOnDisk)
     ASSERT_TRUE(fs::exists(byName));
     EXPECT_EQ(fs::file_size(byName), 30u + 24u * 5u);
 
-    const fs::path complete = fs::temp_directory_path() / "qxcam_itest_square.bin";
+    const fs::path complete = LaunchDirectory() / "qxcam_itest_square.bin";
     ASSERT_EQ(quorFlyCam_SavePath(complete.string().c_str()), S_OK);
     EXPECT_EQ(fs::file_size(complete), 30u + 24u * 5u);
 

@@ -51,6 +51,18 @@ int RunViewer(const std::string& args, const std::string& tag)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
+// The `--path` option for this run's own copy of the sample flight. The
+// camera library opens a path file without sharing, and the default file
+// library keeps that rule between processes, so viewers run side by side
+// must not load the same file.
+std::string PrivateSample(const std::string& tag)
+{
+    fs::create_directories(QXCAM_VIEWER_OUT);
+    const std::string copy = Out(tag + ".quorFlyCam");
+    fs::copy_file(QXCAM_VIEWER_SAMPLE, copy, fs::copy_options::overwrite_existing);
+    return "--path \"" + copy + "\" ";
+}
+
 std::vector<Image> ReadFrames(const std::string& dir, int count)
 {
     std::vector<Image> frames;
@@ -179,12 +191,13 @@ class HeadlessRun : public testing::Test {
     static void SetUpTestSuite()
     {
         fs::remove_all(Out(RunTag()));
-        status_ = RunViewer(
-            "--headless --frames " + std::to_string(kFrames) + " --size " + std::to_string(kWidth) +
-                "x" + std::to_string(kHeight) + " --png \"" + Out(RunTag()) + "\" --stats-json \"" +
-                Out(RunTag() + ".json") + "\" --frames-csv \"" + Out(RunTag() + ".csv") +
-                "\" --contact-sheet \"" + Out(RunTag() + "_sheet.png") + "\"",
-            RunTag());
+        status_ =
+            RunViewer(PrivateSample(RunTag()) + "--headless --frames " + std::to_string(kFrames) +
+                          " --size " + std::to_string(kWidth) + "x" + std::to_string(kHeight) +
+                          " --png \"" + Out(RunTag()) + "\" --stats-json \"" +
+                          Out(RunTag() + ".json") + "\" --frames-csv \"" + Out(RunTag() + ".csv") +
+                          "\" --contact-sheet \"" + Out(RunTag() + "_sheet.png") + "\"",
+                      RunTag());
     }
     static void TearDownTestSuite()
     {
@@ -192,7 +205,8 @@ class HeadlessRun : public testing::Test {
         if (testing::UnitTest::GetInstance()->Failed())
             return;
         fs::remove_all(Out(RunTag()));
-        for (const char* file : {".json", ".csv", "_sheet.png", ".stdout", ".stderr"})
+        for (const char* file :
+             {".json", ".csv", "_sheet.png", ".stdout", ".stderr", ".quorFlyCam"})
             fs::remove(Out(RunTag() + file));
     }
     static int status_;
@@ -341,9 +355,11 @@ TEST(HeadlessViewer, TwoFixedStepRunsRenderTheSameImages)
     const std::string common = "--headless --fixed-dt 0.5 --frames 6 --size 160x90 --png ";
     fs::remove_all(Out("fixed_a"));
     fs::remove_all(Out("fixed_b"));
-    ASSERT_EQ(RunViewer(common + "\"" + Out("fixed_a") + "\"", "fixed_a"), 0)
+    ASSERT_EQ(
+        RunViewer(PrivateSample("fixed_a") + common + "\"" + Out("fixed_a") + "\"", "fixed_a"), 0)
         << ReadAll(Out("fixed_a.stderr"));
-    ASSERT_EQ(RunViewer(common + "\"" + Out("fixed_b") + "\"", "fixed_b"), 0)
+    ASSERT_EQ(
+        RunViewer(PrivateSample("fixed_b") + common + "\"" + Out("fixed_b") + "\"", "fixed_b"), 0)
         << ReadAll(Out("fixed_b.stderr"));
     const std::vector<Image> a = ReadFrames(Out("fixed_a"), 6);
     const std::vector<Image> b = ReadFrames(Out("fixed_b"), 6);
