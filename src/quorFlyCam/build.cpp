@@ -57,10 +57,8 @@ bool FlyCam_RebuildPath(FlyCam* cam)
 {
     if (cam->knotCount < 1)
         return true;
-    FlyCam_BuildSpline(cam);
-    const bool complete = FlyCam_BuildKeys(cam);
-    cam->totalLength = FlyCam_PathLength(cam);
-    return complete;
+    FlyCam_BuildCurve(cam);
+    return FlyCam_BuildKeys(cam);
 }
 
 QXCAM_FUNC qxResult quorFlyCam_SetBank(float bank)

@@ -2,7 +2,7 @@
 #include "quorFlyCam/flycam.h"
 #include "spline/spline.h"
 
-void FlyCam_BuildSpline(const FlyCam* cam)
+void FlyCam_BuildCurve(FlyCam* cam)
 {
     if (cam->knotCount < 1)
         return;
@@ -15,4 +15,5 @@ void FlyCam_BuildSpline(const FlyCam* cam)
     }
     Spline_SetClosed(cam->closed);
     Spline_End();
+    cam->totalLength = FlyCam_PathLength(cam);
 }

@@ -80,9 +80,10 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i);
 void FlyCam_Rewind(FlyCam* cam);
 
 // --- path build and orientation keys
-// Hands every knot position to the spline and builds the curve; a camera
-// without knots leaves the spline as it is.
-void FlyCam_BuildSpline(const FlyCam* cam);
+// Hands every knot position to the spline, builds the curve and stores the
+// path length in totalLength; a camera without knots leaves the spline and
+// totalLength as they are.
+void FlyCam_BuildCurve(FlyCam* cam);
 // Returns false when a key could not be allocated; the keys are then empty.
 bool FlyCam_RebuildPath(FlyCam* cam);
 // The keys alone, one per knot but the last; the spline is not touched.

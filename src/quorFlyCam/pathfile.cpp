@@ -194,10 +194,7 @@ QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name)
     flyCam->knotCount = loaded.knotCount;
     flyCam->keys = loaded.keys;
     flyCam->keyCount = loaded.keyCount;
-    if (flyCam->knotCount >= 1) {
-        FlyCam_BuildSpline(flyCam);
-        flyCam->totalLength = FlyCam_PathLength(flyCam);
-    }
+    FlyCam_BuildCurve(flyCam);
     FlyCam_Rewind(flyCam);
     return S_OK;
 }
