@@ -95,9 +95,9 @@ bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t);
 
 // --- playback
+// FlyCam_Advance and FlyCam_EvaluatePosition, the per-frame steps, are
+// inline in the playback.
 void FlyCam_Seek(FlyCam* cam, float distance);
-void FlyCam_Advance(FlyCam* cam, float dt);
-void FlyCam_EvaluatePosition(FlyCam* cam, float t);
 void FlyCam_BuildViewMatrix(const FlyCam* cam, Matrix4* view);
 
 #endif

@@ -129,16 +129,15 @@ bool CrossSegments(FlyCam* cam)
 
 // The point of the current segment at t becomes the position; a segment the
 // spline refuses, or a point that is not finite, leaves it as it was.
-QXCAM_HOT_INLINE void EvaluateAt(FlyCam* cam, float t)
+QXCAM_HOT_INLINE void FlyCam_EvaluatePosition(FlyCam* cam, float t)
 {
     Vec3 point;
     if (Spline_EvaluateSegment(cam->currentKnot, t, &point) == S_OK && IsFinite(point))
         cam->position = point;
 }
 
-// One frame of FlyCam_Advance, inline so that the update runs it without a
-// call.
-QXCAM_HOT_INLINE void AdvanceFrame(FlyCam* cam, float dt)
+// One frame of playback, inline so that the update runs it without a call.
+QXCAM_HOT_INLINE void FlyCam_Advance(FlyCam* cam, float dt)
 {
     if (cam->knotCount < 1) {
         cam->state = FC_STOPPED;
@@ -171,7 +170,7 @@ QXCAM_HOT_INLINE void AdvanceFrame(FlyCam* cam, float dt)
     const Quaternion q = FlyCam_KeyInterpolation(cam, cam->currentKnot, t);
     if (IsFinite(q))
         cam->orientation = q;
-    EvaluateAt(cam, t);
+    FlyCam_EvaluatePosition(cam, t);
 }
 
 // The view matrix of the camera into out, all sixteen entries: the rotation
@@ -242,16 +241,6 @@ void FlyCam_Seek(FlyCam* cam, float distance)
     cam->segmentDistance = 0.0f;
 }
 
-void FlyCam_EvaluatePosition(FlyCam* cam, float t)
-{
-    EvaluateAt(cam, t);
-}
-
-void FlyCam_Advance(FlyCam* cam, float dt)
-{
-    AdvanceFrame(cam, dt);
-}
-
 void FlyCam_BuildViewMatrix(const FlyCam* cam, Matrix4* view)
 {
     WriteView(cam, view->m);
@@ -263,7 +252,7 @@ QXCAM_FUNC qxResult quorFlyCam_Update(float dt, qxMatrix4* view)
     if (cam == nullptr)
         return E_FAIL;
     if (cam->state == FC_PLAYING) {
-        AdvanceFrame(cam, dt);
+        FlyCam_Advance(cam, dt);
         // Straight into the host's matrix: the two types share one layout.
         WriteView(cam, view->m);
     }
