@@ -94,7 +94,6 @@ long zekKernel_StartFPSMonitor(void)
 long zekKernel_StopFPSMonitor(float* averageFps, float* minimalFps, float* maximalFps,
                               float* averageVertices, float* averageFaces, float* averageDpCalls)
 {
-    qxkernel::FrameLog log;
     {
         Monitor& m = TheMonitor();
         std::lock_guard<std::mutex> guard(m.lock);
@@ -102,10 +101,8 @@ long zekKernel_StopFPSMonitor(float* averageFps, float* minimalFps, float* maxim
             m.stop = Clock::now();
             m.running = false;
         }
-        log.frames = m.frames;
-        log.totalTime = TotalTime(m, m.stop);
     }
-    const zekRunSummary summary = qxkernel::Summarize(log);
+    const zekRunSummary summary = qxkernel::Summarize(qxkernel::SnapshotFrames());
     Store(averageFps, summary.averageFps);
     Store(minimalFps, summary.minimalFps);
     Store(maximalFps, summary.maximalFps);

@@ -60,8 +60,7 @@ std::string ExecutableFolder()
 
 struct KernelState {
     std::mutex lock;
-    bool overrideSet = false;
-    std::string launchOverride;
+    std::string launchOverride; // empty: the executable's folder
     bool consoleHidden = false;
     bool tuneRunning = false;
     std::chrono::steady_clock::time_point tuneStart;
@@ -86,8 +85,7 @@ void zekKernel_GetLaunchDirectory(char* buffer)
     std::string directory;
     {
         std::lock_guard<std::mutex> guard(s.lock);
-        if (s.overrideSet)
-            directory = s.launchOverride;
+        directory = s.launchOverride;
     }
     if (directory.empty())
         directory = ExecutableFolder();
@@ -100,8 +98,7 @@ int zekKernel_SetLaunchDirectory(const char* directory)
         return 0;
     KernelState& s = State();
     std::lock_guard<std::mutex> guard(s.lock);
-    s.overrideSet = directory != nullptr && directory[0] != '\0';
-    s.launchOverride = s.overrideSet ? directory : "";
+    s.launchOverride = directory != nullptr ? directory : "";
     return 1;
 }
 

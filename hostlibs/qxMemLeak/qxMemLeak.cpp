@@ -97,7 +97,6 @@ int zekMemLeak_Alloc(void* address, char* file, int line)
     if (!inserted.second)
         ++t.stats.duplicateAllocs;
     ++t.stats.totalAllocs;
-    t.stats.liveBlocks = static_cast<unsigned long>(t.live.size());
     return 1;
 }
 
@@ -124,7 +123,6 @@ int zekMemLeak_Free(void* address)
         return 0;
     }
     ++t.stats.totalFrees;
-    t.stats.liveBlocks = static_cast<unsigned long>(t.live.size());
     return 1;
 }
 
@@ -135,6 +133,7 @@ void zekMemLeak_GetStats(zekMemLeakStats* out)
     Tracker& t = TheTracker();
     std::lock_guard<std::mutex> guard(t.lock);
     *out = t.stats;
+    out->liveBlocks = static_cast<unsigned long>(t.live.size());
 }
 
 int zekMemLeak_GetLastFailure(zekMemLeakFailure* out)
