@@ -34,14 +34,10 @@ template <typename Call> void CountAllocations(benchmark::State& state, int call
 
 void BM_Update(benchmark::State& state)
 {
-    if (!BenchPath_Record(kFlightKnots)) {
+    if (!BenchPath_Fly()) {
         state.SkipWithError("the flight could not be recorded");
         return;
     }
-    // So many loops that the run never ends while it is measured.
-    quorFlyCam_SetSpeed(kSpeed);
-    quorFlyCam_SetNumLoops(INT32_MAX);
-    quorFlyCam_Play();
     qxMatrix4 view = {};
     auto frame = [&view] {
         quorFlyCam_Update(kFrameTime, &view);

@@ -47,13 +47,10 @@ bool FloorMatchesLibrary(const FloorPath& path)
 
 void BM_Floor(benchmark::State& state)
 {
-    if (!BenchPath_Record(kFlightKnots)) {
+    if (!BenchPath_Fly()) {
         state.SkipWithError("the flight could not be recorded");
         return;
     }
-    quorFlyCam_SetSpeed(kSpeed);
-    quorFlyCam_SetNumLoops(INT32_MAX);
-    quorFlyCam_Play();
     const FloorPath path = PrepareFloor(flyCam);
     const bool matches = FloorMatchesLibrary(path);
     quorFlyCam_Finalize();

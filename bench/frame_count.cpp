@@ -35,13 +35,10 @@ int main(int argc, char** argv)
     const long frames = strtol(argv[2], nullptr, 10);
     if (frames < 0)
         return Usage();
-    if (!BenchPath_Record(kFlightKnots)) {
+    if (!BenchPath_Fly()) {
         fprintf(stderr, "qxcam_frames: the flight could not be recorded\n");
         return 1;
     }
-    quorFlyCam_SetSpeed(kSpeed);
-    quorFlyCam_SetNumLoops(INT32_MAX);
-    quorFlyCam_Play();
 
     // As in the timed benchmarks: the frame time and the speed come from
     // memory every frame.
