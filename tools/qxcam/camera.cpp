@@ -17,25 +17,14 @@ void Check(qxResult result, const std::string& what)
         Fail("the camera library refused " + what);
 }
 
-// Up to this many knots the distances come from the library; each costs a
-// walk over the knots so far.
-constexpr std::size_t kLibraryDistanceLimit = 20000;
-
-// The distance of knot i: the length the library reports for the path of
-// knots 0..i while they are being recorded. Paths too long for that get
-// the same sum (chord lengths in double precision, in order) from here.
+// The distance of knot i from knot 0: the chord lengths up to it summed in
+// double precision, in order, and rounded to float once. This is the sum
+// quorFlyCam_GetLength makes over a path, so the distance of the last knot
+// is the loaded path's length.
 std::vector<float> KnotDistances(const KnotList& knots)
 {
     std::vector<float> distances;
     distances.reserve(knots.size());
-    if (knots.size() <= kLibraryDistanceLimit) {
-        Check(quorFlyCam_StartRecording(), "to start a recording");
-        for (const KnotRecord& knot : knots) {
-            Check(quorFlyCam_AddKnot(&knot.position, &knot.direction), "a knot");
-            distances.push_back(quorFlyCam_GetLength());
-        }
-        return distances;
-    }
     double sum = 0.0;
     for (std::size_t i = 0; i < knots.size(); ++i) {
         if (i > 0) {

@@ -1,9 +1,9 @@
 // The tool's use of the camera library: it owns the library's one camera
 // for the life of a command and asks it for everything about a flight.
 //
-// - Knot distances are the library's: the distance of knot i is the length
-//   quorFlyCam_GetLength reports for the path of knots 0..i while they are
-//   being recorded.
+// - Knot distances are summed here the way the library sums its path
+//   length: the distance of knot i is the length quorFlyCam_GetLength would
+//   report for the path of knots 0..i.
 // - The camera along the path is flown (see flight_samples.h): positions
 //   from quorFlyCam_GetPosition, orientations from the view matrices that
 //   quorFlyCam_Update writes.
