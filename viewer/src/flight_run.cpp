@@ -80,6 +80,19 @@ bool PrepareFlight(const ViewerOptions& options, PathSegments& path, std::string
     return true;
 }
 
+bool MakeFrameDirectory(const std::string& dir, std::string& error)
+{
+    if (dir.empty())
+        return true;
+    std::error_code ec;
+    std::filesystem::create_directories(dir, ec);
+    if (ec) {
+        error = dir + ": " + ec.message();
+        return false;
+    }
+    return true;
+}
+
 CameraSample SampleCamera(const PathSegments& path)
 {
     CameraSample s;
@@ -109,14 +122,8 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
     const float fov = options.fovDegrees * 3.14159265f / 180.0f;
     const char* modeName = options.mode == ViewerMode::Headless ? "HEADLESS" : "BENCH";
 
-    if (!options.pngDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.pngDir, ec);
-        if (ec) {
-            error = options.pngDir + ": " + ec.message();
-            return false;
-        }
-    }
+    if (!MakeFrameDirectory(options.pngDir, error))
+        return false;
     const bool wantSheet = !options.contactSheet.empty();
     if (wantSheet)
         outputs.sheet = MakeContactSheet(options.sheetTiles, options.sheetColumns,

@@ -27,6 +27,9 @@ std::vector<PathKnot> LoadCourse();
 // path without length, which the camera could never finish.
 bool PrepareFlight(const ViewerOptions& options, PathSegments& path, std::string& error);
 
+// Creates the directory --png writes the frames into, unless `dir` is empty.
+bool MakeFrameDirectory(const std::string& dir, std::string& error);
+
 // Where the camera stands now.
 CameraSample SampleCamera(const PathSegments& path);
 

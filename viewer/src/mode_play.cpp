@@ -7,7 +7,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 
 #include "flight_run.h"
 #include "modes.h"
@@ -51,11 +50,9 @@ int RunPlayMode(const ViewerOptions& options)
     PathSegments path;
     int status = 0;
     if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
-        quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error)) {
+        quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error) ||
+        !MakeFrameDirectory(options.pngDir, error)) {
         status = kExitFailure;
-    } else if (!options.pngDir.empty()) {
-        std::error_code ec;
-        std::filesystem::create_directories(options.pngDir, ec);
     }
 
     const float fov = options.fovDegrees * 3.14159265f / 180.0f;

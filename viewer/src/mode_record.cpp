@@ -9,7 +9,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <filesystem>
 #include <string>
 
 #include "flight_run.h"
@@ -87,7 +86,7 @@ int RunRecordMode(const ViewerOptions& options)
     Renderer renderer;
     TextOverlay overlay;
     if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
-        quorFlyCam_Initialize() != S_OK) {
+        quorFlyCam_Initialize() != S_OK || !MakeFrameDirectory(options.pngDir, error)) {
         std::fprintf(stderr, "qxcam-viewer: %s\n", error.empty() ? "no camera" : error.c_str());
         quorFlyCam_Finalize();
         DestroyContext(ctx);
@@ -104,7 +103,6 @@ int RunRecordMode(const ViewerOptions& options)
     const float fov = options.fovDegrees * 3.14159265f / 180.0f;
     Clock::time_point last = Clock::now();
     long frames = 0;
-    std::error_code ec;
     while (!recorder.quit && !glfwWindowShouldClose(ctx.window)) {
         if (options.frames > 0 && frames >= options.frames)
             break;
@@ -149,7 +147,6 @@ int RunRecordMode(const ViewerOptions& options)
         if (!options.pngDir.empty()) {
             char file[32];
             std::snprintf(file, sizeof file, "/frame_%05ld.png", frames);
-            std::filesystem::create_directories(options.pngDir, ec);
             if (!WritePng(options.pngDir + file, ReadFrame(ctx), error))
                 std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
         }
