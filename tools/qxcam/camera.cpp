@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "file_io.h"
+#include "number_text.h"
 #include "path_file.h"
 #include "tool_error.h"
 
@@ -79,6 +80,18 @@ Flight LoadFlight(const std::string& fileArgument)
                                "path files unshared, so another program may be using it");
     flight.length = quorFlyCam_GetLength();
     return flight;
+}
+
+void CheckBank(float bank)
+{
+    if (!std::isfinite(bank))
+        Fail("--bank: the bank factor must be a finite number");
+}
+
+void CheckSpeed(float speed)
+{
+    if (!std::isfinite(speed) || !(speed > 0.0f))
+        Fail("--speed " + FloatText(speed) + ": the speed must be above 0");
 }
 
 void ApplyBank(float bank)

@@ -44,6 +44,11 @@ std::string LibraryFileName(const std::string& fileArgument);
 // the camera (which must exist). Throws ToolError naming the file.
 Flight LoadFlight(const std::string& fileArgument);
 
+// The --bank and --speed options as the commands take them: a finite bank
+// factor, a finite speed above 0. Throw ToolError naming the option.
+void CheckBank(float bank);
+void CheckSpeed(float speed);
+
 // quorFlyCam_SetBank (pausing first if playing). Throws ToolError.
 void ApplyBank(float bank);
 

@@ -65,10 +65,8 @@ void CheckOptions(const FlyOptions& options, double* dt)
 {
     if (!ParseFrameTime(options.dt, dt))
         Fail("--dt \"" + options.dt + "\": give a frame time above 0, such as 0.02 or 1/60");
-    if (!std::isfinite(options.speed) || !(options.speed > 0.0f))
-        Fail("--speed " + FloatText(options.speed) + ": the speed must be above 0");
-    if (!std::isfinite(options.bank))
-        Fail("--bank: the bank factor must be a finite number");
+    CheckSpeed(options.speed);
+    CheckBank(options.bank);
     if (options.loops < 1)
         Fail("--loops " + std::to_string(options.loops) + ": a run lasts at least one loop");
 }

@@ -54,10 +54,8 @@ void RunGltf(const GltfOptions& options)
         FailFile(options.output, "unknown asset format; name a .gltf or a .glb file");
     if (!std::isfinite(options.fps) || !(options.fps > 0.0f))
         Fail("--fps " + FloatText(options.fps) + ": the key frame rate must be above 0");
-    if (!std::isfinite(options.speed) || !(options.speed > 0.0f))
-        Fail("--speed " + FloatText(options.speed) + ": the speed must be above 0");
-    if (!std::isfinite(options.bank))
-        Fail("--bank: the bank factor must be a finite number");
+    CheckSpeed(options.speed);
+    CheckBank(options.bank);
 
     CameraScope camera;
     const Flight flight = LoadFlight(options.file);

@@ -94,6 +94,7 @@ void PrintText(const Flight& flight, const FlightFacts& facts, float bank)
 
 void RunInfo(const InfoOptions& options)
 {
+    CheckBank(options.bank);
     CameraScope camera;
     const Flight flight = LoadFlight(options.file);
     const FlightFacts facts = GatherFacts(flight, options.bank);

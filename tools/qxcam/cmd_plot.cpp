@@ -1,6 +1,5 @@
 // qxcam plot: a picture of the flight, drawn with cairo as SVG or PNG.
 #include <algorithm>
-#include <cmath>
 #include <filesystem>
 
 #include <cairo-svg.h>
@@ -83,8 +82,7 @@ void RunPlot(const PlotOptions& options)
     const std::string ext = LowerExtension(options.output);
     if (ext != ".svg" && ext != ".png")
         FailFile(options.output, "unknown picture format; name an .svg or a .png file");
-    if (!std::isfinite(options.bank))
-        Fail("--bank: the bank factor must be a finite number");
+    CheckBank(options.bank);
 
     CameraScope camera;
     const Flight flight = LoadFlight(options.file);
