@@ -30,6 +30,7 @@
 #include "fake_host.h"
 #include "fuzz_support.h"
 #include "input_decoder.h"
+#include "path_file_bytes.h"
 #include "qxCam.h"
 
 namespace {
@@ -113,20 +114,12 @@ void CheckLoadedKnots(History& s)
 // cut short, so that valid files are as easy to reach as broken ones.
 std::vector<uint8_t> MakePathFile(FuzzInput& in)
 {
-    const char header[26] = "FLY CAM PATH (1.0.0.0000)";
-    std::vector<uint8_t> bytes(header, header + 26);
-    const int32_t count = in.Int();
-    const uint32_t bits = static_cast<uint32_t>(count);
-    for (int i = 0; i < 4; ++i)
-        bytes.push_back(static_cast<uint8_t>(bits >> (8 * i)));
+    std::vector<uint8_t> bytes;
+    AppendPathFileHeader(bytes);
+    AppendInt32LE(bytes, in.Int());
     const int knots = in.Byte() % 24;
-    for (int k = 0; k < knots * 6; ++k) {
-        const float f = in.Float();
-        uint32_t fb;
-        std::memcpy(&fb, &f, 4);
-        for (int i = 0; i < 4; ++i)
-            bytes.push_back(static_cast<uint8_t>(fb >> (8 * i)));
-    }
+    for (int k = 0; k < knots * 6; ++k)
+        AppendFloatLE(bytes, in.Float());
     const uint8_t cut = in.Byte();
     if (cut < 32 && cut < bytes.size())
         bytes.resize(bytes.size() - cut);

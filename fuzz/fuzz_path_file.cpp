@@ -19,11 +19,11 @@
 
 #include "fake_host.h"
 #include "fuzz_support.h"
+#include "path_file_bytes.h"
 #include "qxCam.h"
 
 namespace {
 
-const char kHeader[26] = "FLY CAM PATH (1.0.0.0000)";
 const char* const kFile = "C:\\fuzz\\input.quorFlyCam";
 const char* const kAgain = "C:\\fuzz\\again.quorFlyCam";
 
@@ -39,7 +39,7 @@ int32_t CountOf(const uint8_t* data)
 bool IsComplete(const uint8_t* data, size_t size, int32_t* count)
 {
     *count = 0;
-    if (size < 30 || std::memcmp(data, kHeader, sizeof kHeader) != 0)
+    if (size < 30 || std::memcmp(data, kPathFileHeader, sizeof kPathFileHeader) != 0)
         return false;
     *count = CountOf(data);
     if (*count <= 0)

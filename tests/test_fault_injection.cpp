@@ -13,6 +13,7 @@
 #include "camera_image.h"
 #include "fake_host.h"
 #include "host/tracked_memory.h"
+#include "path_file_bytes.h"
 #include "quorFlyCam/flycam.h"
 #include "qxCam.h"
 #include "spline/spline.h"
@@ -382,16 +383,14 @@ TEST_F(ShortTransfer, SaveCutAtEveryByteFailsAndClosesTheFile)
 TEST_F(ShortTransfer, LoadCutAtEveryByteFailsAndChangesNothing)
 {
     // A file of twelve knots, different from the camera's path.
-    std::vector<uint8_t> file(reinterpret_cast<const uint8_t*>("FLY CAM PATH (1.0.0.0000)"),
-                              reinterpret_cast<const uint8_t*>("FLY CAM PATH (1.0.0.0000)") + 26);
+    std::vector<uint8_t> file;
+    AppendPathFileHeader(file);
     const int32_t count = 12;
-    for (int i = 0; i < 4; ++i)
-        file.push_back(static_cast<uint8_t>(static_cast<uint32_t>(count) >> (8 * i)));
+    AppendInt32LE(file, count);
     for (int k = 0; k < count; ++k) {
-        FlyCamKnot knot = CircleKnot(k);
-        knot.position.y += 30.0f;
-        const uint8_t* b = reinterpret_cast<const uint8_t*>(&knot);
-        file.insert(file.end(), b, b + sizeof knot);
+        const FlyCamKnot knot = CircleKnot(k);
+        AppendKnot(file, knot.position.x, knot.position.y + 30.0f, knot.position.z,
+                   knot.direction.x, knot.direction.y, knot.direction.z);
     }
     fakeHost.files["C:\\paths\\twelve"] = file;
     const CameraImage before = TakeImage(cam);

@@ -7,37 +7,20 @@
 
 #include "camera_image.h"
 #include "host/host_api.h"
+#include "path_file_bytes.h"
 
 namespace {
 
 const std::string kDir = "C:\\game\\base\\__worlds\\";
 
-std::vector<uint8_t> Header()
-{
-    const char text[] = "FLY CAM PATH (1.0.0.0000)";
-    return std::vector<uint8_t>(text, text + 26); // with the zero byte
-}
-
-void PutI32(std::vector<uint8_t>& out, int32_t v)
-{
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<uint8_t>(static_cast<uint32_t>(v) >> (8 * i)));
-}
-
-void PutF32(std::vector<uint8_t>& out, float f)
-{
-    uint32_t bits;
-    std::memcpy(&bits, &f, 4);
-    PutI32(out, static_cast<int32_t>(bits));
-}
-
 std::vector<uint8_t> File(int32_t count, const std::vector<std::vector<float>>& knots)
 {
-    std::vector<uint8_t> bytes = Header();
-    PutI32(bytes, count);
+    std::vector<uint8_t> bytes;
+    AppendPathFileHeader(bytes);
+    AppendInt32LE(bytes, count);
     for (const std::vector<float>& k : knots)
         for (float f : k)
-            PutF32(bytes, f);
+            AppendFloatLE(bytes, f);
     return bytes;
 }
 
@@ -142,7 +125,8 @@ TEST_F(CameraTest, RefusedFilesLeaveTheCameraExactlyAsItWas)
     badText[3] = 'X';
     std::vector<uint8_t> shortKnot = File(3, {{1, 1, 1, 0, 0, 1}, {2, 2, 2, 0, 0, 1}});
     shortKnot.resize(shortKnot.size() + 10);
-    const std::vector<uint8_t> header = Header();
+    std::vector<uint8_t> header;
+    AppendPathFileHeader(header);
     const struct {
         const char* what;
         std::vector<uint8_t> bytes;
