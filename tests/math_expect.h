@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "math/types.h"
+#include "qxCam.h"
 
 inline void ExpectVecNear(const Vec3& expected, const Vec3& actual, float tol)
 {
@@ -31,6 +32,22 @@ inline bool Finite(const Vec3& v)
 inline bool Finite(const Quaternion& q)
 {
     return std::isfinite(q.x) && std::isfinite(q.y) && std::isfinite(q.z) && std::isfinite(q.w);
+}
+
+inline bool Finite(const qxMatrix4& m)
+{
+    for (int i = 0; i < 16; ++i)
+        if (!std::isfinite(m.m[i / 4][i % 4]))
+            return false;
+    return true;
+}
+
+// A finite quaternion of unit length, as every orientation key must be.
+inline bool FiniteUnit(const Quaternion& q)
+{
+    if (!Finite(q))
+        return false;
+    return std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-5f;
 }
 
 #endif

@@ -13,6 +13,7 @@
 #include "camera_image.h"
 #include "fake_host.h"
 #include "host/tracked_memory.h"
+#include "math_expect.h"
 #include "path_file_bytes.h"
 #include "quorFlyCam/flycam.h"
 #include "qxCam.h"
@@ -251,8 +252,7 @@ bool RunScenario(Scenario& s, int failAt)
         for (int frame = 0; frame < 400 && !ended; ++frame) {
             qxMatrix4 view;
             EXPECT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
-            for (int e = 0; e < 16; ++e)
-                EXPECT_TRUE(std::isfinite(view.m[e / 4][e % 4])) << run << ", frame " << frame;
+            EXPECT_TRUE(Finite(view)) << run << ", frame " << frame;
             ended = quorFlyCam_GetState() == FC_STOPPED;
         }
         EXPECT_TRUE(ended) << run;

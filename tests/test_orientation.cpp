@@ -29,13 +29,6 @@ void ExpectRelNear(double expected, double actual, double rel)
     EXPECT_NEAR(expected, actual, std::fabs(expected) * rel);
 }
 
-bool FiniteUnit(const Quaternion& q)
-{
-    if (!Finite(q))
-        return false;
-    return std::fabs(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w - 1.0f) < 1e-5f;
-}
-
 Vec3 Column(const Quaternion& q, int c)
 {
     Matrix4 m;
@@ -129,10 +122,8 @@ TEST_F(OrientationTest, DegenerateLookDirections)
         EXPECT_TRUE(FiniteUnit(q));
         for (int col = 0; col < 3; ++col) {
             const Vec3 expected = col == 0 ? c.right : col == 1 ? c.up : c.forward;
-            Vec3 got = Column(q, col);
-            EXPECT_NEAR(expected.x, got.x, kTol) << "column " << col;
-            EXPECT_NEAR(expected.y, got.y, kTol) << "column " << col;
-            EXPECT_NEAR(expected.z, got.z, kTol) << "column " << col;
+            SCOPED_TRACE(testing::Message() << "column " << col);
+            ExpectVecNear(expected, Column(q, col), kTol);
         }
     }
 }
@@ -308,9 +299,7 @@ TEST_F(OrientationTest, RollKeepsTheForwardVector)
         const Vec3 s = Column(q, 0), v = Column(q, 1), f = Column(q, 2);
         const Vec3 s2 = Column(rolled, 0), v2 = Column(rolled, 1), f2 = Column(rolled, 2);
         const float c = std::cos(phi), sn = std::sin(phi);
-        EXPECT_NEAR(f2.x, f.x, 1e-5f);
-        EXPECT_NEAR(f2.y, f.y, 1e-5f);
-        EXPECT_NEAR(f2.z, f.z, 1e-5f);
+        ExpectVecNear(f, f2, 1e-5f);
         EXPECT_NEAR(s2.x, c * s.x + sn * v.x, 1e-5f);
         EXPECT_NEAR(s2.y, c * s.y + sn * v.y, 1e-5f);
         EXPECT_NEAR(v2.z, c * v.z - sn * s.z, 1e-5f);

@@ -220,9 +220,7 @@ TEST_F(PathBuildTest, DegenerateKnotsGiveFiniteKeys)
         ASSERT_TRUE(FlyCam_RebuildPath(cam));
         ASSERT_EQ(cam->keyCount, cam->knotCount - 1);
         for (int i = 0; i < cam->keyCount; ++i) {
-            const Quaternion& q = cam->keys[i];
-            EXPECT_TRUE(Finite(q)) << i;
-            EXPECT_NEAR(q.x * q.x + q.y * q.y + q.z * q.z + q.w * q.w, 1.0f, 1e-5f) << i;
+            EXPECT_TRUE(FiniteUnit(cam->keys[i])) << i;
         }
     }
     // Knot 1 of the second path has a zero-length leaving chord: no roll.

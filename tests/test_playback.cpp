@@ -1,6 +1,7 @@
 // Playback: the seek, the advance, the end of a run and the view matrix.
 #include "camera_fixture.h"
 
+#include "math_expect.h"
 #include "spline/spline.h"
 
 #include <cfloat>
@@ -13,14 +14,6 @@ namespace {
 constexpr float kSeekTol = 1e-4f;
 const float kInf = std::numeric_limits<float>::infinity();
 const float kNaN = std::numeric_limits<float>::quiet_NaN();
-
-bool Finite(const qxMatrix4& m)
-{
-    for (int i = 0; i < 16; ++i)
-        if (!std::isfinite(m.m[i / 4][i % 4]))
-            return false;
-    return true;
-}
 
 } // namespace
 
