@@ -645,6 +645,44 @@ class BadInputTests(ToolTestCase):
         # Once the other program lets go, the file loads.
         self.ok("info", good)
 
+    def test_names_the_camera_library_cannot_take(self):
+        # The library takes names of at most 255 characters and reads '\' as
+        # a folder separator. Imports are written under a longer temporary
+        # name (some 20 characters more) that must fit as well.
+        good = self.square_file()
+
+        def named(length):
+            """A file in the test folder whose full path has `length` characters."""
+            return self.path("n" * (length - len(self.path(""))))
+
+        longest = named(255)
+        shutil.copyfile(good, longest)
+        self.assertEqual(self.info(longest)["knot_count"], len(SQUARE) + 1)
+        roomy = named(230)
+        self.ok("import", good + ".csv", "-o", roomy)
+        self.assertEqual(read_path_file(roomy), read_path_file(good))
+
+        cases = [
+            # (arguments, file that must not appear, words the message must hold)
+            (["info", named(256)], None, ["256 characters", "at most 255"]),
+            (["import", good + ".csv", "-o", named(256)], named(256), ["256 characters"]),
+            (["import", good + ".csv", "-o", named(254)], named(254), ["too long"]),
+            (["info", self.path("a\\b.quorFlyCam")], None, ["a\\b.quorFlyCam", "'\\'"]),
+            (["import", good + ".csv", "-o", self.path("a\\b")], self.path("a\\b"), ["'\\'"]),
+        ]
+        for args, output, words in cases:
+            with self.subTest(" ".join(args)):
+                result = run(*args)
+                self.assertNotEqual(result.returncode, 0)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                for word in words:
+                    self.assertIn(word, lines[0])
+                if output:
+                    self.assertFalse(os.path.exists(output))
+        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
+        self.assertEqual(leftovers, [])
+
     def test_failed_import_keeps_the_previous_output(self):
         f = self.files()
         with open(f["good"], "rb") as g:

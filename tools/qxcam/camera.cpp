@@ -10,8 +10,6 @@
 
 namespace {
 
-constexpr std::size_t kLibraryNameLimit = 255;
-
 void Check(qxResult result, const std::string& what)
 {
     if (result != S_OK)
@@ -61,7 +59,8 @@ std::string LibraryFileName(const std::string& fileArgument)
                                "folder separator; rename the file");
     if (path.size() > kLibraryNameLimit)
         FailFile(fileArgument, "the full path has " + std::to_string(path.size()) +
-                                   " characters; the camera library takes at most 255");
+                                   " characters; the camera library takes at most " +
+                                   std::to_string(kLibraryNameLimit));
     return path;
 }
 

@@ -10,6 +10,7 @@
 #ifndef QXCAM_TOOL_CAMERA_H
 #define QXCAM_TOOL_CAMERA_H
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -34,10 +35,17 @@ struct Flight {
     float length = 0.0f;             // quorFlyCam_GetLength of the loaded path
 };
 
+// The longest name quorFlyCam_LoadPath/SavePath take, in characters.
+constexpr std::size_t kLibraryNameLimit = 255;
+
+// Points the camera's curve holds: the recorded knots and the closing copy.
+// Knots past these are not on the curve.
+constexpr std::size_t kCurvePoints = 1024;
+
 // The name handed to quorFlyCam_LoadPath/SavePath for a file argument: its
-// absolute path, checked against the library's name rule (at most 255
-// characters; no '\', which the host's file library reads as a folder
-// separator). Throws ToolError naming the file.
+// absolute path, checked against the library's name rule (at most
+// kLibraryNameLimit characters; no '\', which the host's file library reads
+// as a folder separator). Throws ToolError naming the file.
 std::string LibraryFileName(const std::string& fileArgument);
 
 // Reads and checks the file, works out the knot distances and loads it into

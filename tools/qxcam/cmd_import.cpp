@@ -12,8 +12,9 @@
 
 namespace {
 
-// The camera's curve holds 1024 points: the knots and the closing copy.
-constexpr std::size_t kMaxRecordedKnots = 1023;
+// The most knots a recording may hold: with the closing copy the recording
+// adds, they fill the camera's curve.
+constexpr std::size_t kMaxRecordedKnots = kCurvePoints - 1;
 
 ParsedKnots ReadKnots(const std::string& input)
 {
@@ -59,9 +60,11 @@ void RunImport(const ImportOptions& options)
                                             "and the closing copy",
                                             parsed.knots.size(), kMaxRecordedKnots));
 
+    // The file is saved under a temporary name beside the target: a longer
+    // name in the same folder, so only its length needs checking again.
     LibraryFileName(options.output);
     PendingOutput out(options.output);
-    if (out.TempPath().size() > 255 || out.TempPath().find('\\') != std::string::npos)
+    if (out.TempPath().size() > kLibraryNameLimit)
         FailFile(options.output, "the full path is too long for the camera library");
 
     CameraScope camera;

@@ -12,9 +12,6 @@
 
 namespace {
 
-// Points the camera library's curve holds.
-constexpr std::size_t kCurvePoints = 1024;
-
 nlohmann::json Vec3Json(const qxVec3& v)
 {
     return {FloatForJson(v.x), FloatForJson(v.y), FloatForJson(v.z)};
