@@ -10,12 +10,6 @@
 
 namespace {
 
-void Check(qxResult result, const std::string& what)
-{
-    if (result != S_OK)
-        Fail("the camera library refused " + what);
-}
-
 // The distance of knot i from knot 0: the chord lengths up to it summed in
 // double precision, in order, and rounded to float once. This is the sum
 // quorFlyCam_GetLength makes over a path, so the distance of the last knot
@@ -41,9 +35,15 @@ std::vector<float> KnotDistances(const KnotList& knots)
 
 } // namespace
 
+void CheckCamera(qxResult result, const std::string& what)
+{
+    if (result != S_OK)
+        Fail("the camera library refused " + what);
+}
+
 CameraScope::CameraScope()
 {
-    Check(quorFlyCam_Initialize(), "to create its camera");
+    CheckCamera(quorFlyCam_Initialize(), "to create its camera");
 }
 
 CameraScope::~CameraScope()
@@ -96,8 +96,8 @@ void CheckSpeed(float speed)
 void ApplyBank(float bank)
 {
     if (quorFlyCam_GetState() == FC_PLAYING)
-        Check(quorFlyCam_Pause(), "to pause");
-    Check(quorFlyCam_SetBank(bank), "the bank factor");
+        CheckCamera(quorFlyCam_Pause(), "to pause");
+    CheckCamera(quorFlyCam_SetBank(bank), "the bank factor");
 }
 
 int SegmentAt(const Flight& flight, float distanceInLoop)

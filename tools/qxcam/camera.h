@@ -17,6 +17,10 @@
 #include "knot.h"
 #include "qxCam.h"
 
+// Throws ToolError("the camera library refused " + what) unless `result`
+// is S_OK.
+void CheckCamera(qxResult result, const std::string& what);
+
 // Creates the camera; quorFlyCam_Finalize runs when it goes out of scope.
 class CameraScope {
   public:

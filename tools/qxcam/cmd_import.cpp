@@ -68,11 +68,9 @@ void RunImport(const ImportOptions& options)
         FailFile(options.output, "the full path is too long for the camera library");
 
     CameraScope camera;
-    if (quorFlyCam_StartRecording() != S_OK)
-        Fail("the camera library refused to start a recording");
+    CheckCamera(quorFlyCam_StartRecording(), "to start a recording");
     for (const KnotRecord& knot : parsed.knots)
-        if (quorFlyCam_AddKnot(&knot.position, &knot.direction) != S_OK)
-            Fail("the camera library refused a knot (out of memory)");
+        CheckCamera(quorFlyCam_AddKnot(&knot.position, &knot.direction), "a knot (out of memory)");
     if (quorFlyCam_StopRecording(options.open ? 0 : 1) != S_OK)
         Fail("the camera library could not finish the recording (out of memory)");
     const float length = quorFlyCam_GetLength();
