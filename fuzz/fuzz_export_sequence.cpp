@@ -103,13 +103,6 @@ void CheckNoCamera()
     FUZZ_CHECK(fakeHost.live.empty());
 }
 
-void CheckLoadedKnots(History& s)
-{
-    for (int32_t i = 0; i < flyCam->knotCount; ++i)
-        if (!IsSaneKnot(flyCam->knots[i]))
-            s.sane = false;
-}
-
 // A path file with a correct header, a count and that many knots, possibly
 // cut short, so that valid files are as easy to reach as broken ones.
 std::vector<uint8_t> MakePathFile(FuzzInput& in)
@@ -226,7 +219,8 @@ void Step(FuzzInput& in, History& s)
             const int32_t n = flyCam->knotCount;
             FUZZ_CHECK(flyCam->state == FC_STOPPED);
             FUZZ_CHECK(flyCam->keyCount == (n >= 2 ? n - 1 : 0));
-            CheckLoadedKnots(s);
+            if (!AllKnotsSane(flyCam))
+                s.sane = false;
         } else {
             FUZZ_CHECK(TakeImage(flyCam) == before);
         }

@@ -90,19 +90,11 @@ void CheckLoaded(const FlyCam* cam, const uint8_t* data, int32_t count)
                std::memcmp(again.data() + 30, data + 30, static_cast<size_t>(expected) * 24) == 0);
 }
 
-bool SaneKnots(const FlyCam* cam)
-{
-    for (int32_t i = 0; i < cam->knotCount; ++i)
-        if (!IsSaneKnot(cam->knots[i]))
-            return false;
-    return true;
-}
-
 // A few frames of playback at the default speed, with seeks in between;
 // every written matrix is finite when the knots are sane.
 void PlayBriefly(const FlyCam* cam)
 {
-    const bool sane = SaneKnots(cam);
+    const bool sane = AllKnotsSane(cam);
     const float steps[] = {1.0f / 60.0f, 0.25f, 0.0f, 2.5f, 1.0f / 60.0f, 40.0f};
     const float seeks[] = {0.0f, 7.5f, 1.0e4f};
     FUZZ_CHECK(quorFlyCam_SetNumLoops(2) == S_OK);

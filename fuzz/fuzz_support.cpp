@@ -27,6 +27,14 @@ bool IsSaneKnot(const FlyCamKnot& knot)
     return true;
 }
 
+bool AllKnotsSane(const FlyCam* cam)
+{
+    for (int32_t i = 0; i < cam->knotCount; ++i)
+        if (!IsSaneKnot(cam->knots[i]))
+            return false;
+    return true;
+}
+
 bool IsFiniteMatrix(const qxMatrix4& view)
 {
     for (int r = 0; r < 4; ++r)

@@ -26,6 +26,8 @@ constexpr float kSaneCoordinate = 1.0e6f;
 // kSaneCoordinate on every axis. The direction may have any finite size: it
 // is normalised in double precision.
 bool IsSaneKnot(const FlyCamKnot& knot);
+// Every knot of the camera is sane; true for a camera without knots.
+bool AllKnotsSane(const FlyCam* cam);
 bool IsFiniteMatrix(const qxMatrix4& view);
 
 // The process-wide state one input may leave behind for the next: the fake
