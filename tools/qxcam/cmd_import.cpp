@@ -51,7 +51,7 @@ void RunImport(const ImportOptions& options)
     // A file exported with its closing copy: the recording adds that copy
     // itself, so a last row equal to the first is not recorded twice.
     bool droppedClosingCopy = false;
-    if (parsed.knots.size() >= 2 && SameKnot(parsed.knots.front(), parsed.knots.back())) {
+    if (EndsWithClosingCopy(parsed.knots)) {
         parsed.knots.pop_back();
         droppedClosingCopy = true;
     }

@@ -30,7 +30,7 @@ PlotData CollectPlotData(const Flight& flight, float bank)
     data.bank = bank;
 
     const std::size_t count = flight.knots.size();
-    const bool closed = count >= 2 && SameKnot(flight.knots.front(), flight.knots.back());
+    const bool closed = EndsWithClosingCopy(flight.knots);
     const std::size_t shown = closed ? count - 1 : count;
     data.closed = closed;
     // Past about 80 knots the picture shows every n-th one.

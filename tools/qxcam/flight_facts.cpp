@@ -35,7 +35,7 @@ FlightFacts GatherFacts(const Flight& flight, float bank)
     FlightFacts facts;
     facts.length = flight.length;
     const KnotList& knots = flight.knots;
-    facts.closed = knots.size() >= 2 && SameKnot(knots.front(), knots.back());
+    facts.closed = EndsWithClosingCopy(knots);
     if (!knots.empty()) {
         facts.hasBounds = true;
         facts.boundsMin = facts.boundsMax = knots.front().position;

@@ -2,8 +2,7 @@
 
 #include <cstring>
 
-bool SameKnot(const KnotRecord& a, const KnotRecord& b)
+bool EndsWithClosingCopy(const KnotList& knots)
 {
-    // Bit for bit, as the closing copy is made.
-    return std::memcmp(&a, &b, sizeof a) == 0;
+    return knots.size() >= 2 && std::memcmp(&knots.front(), &knots.back(), sizeof(KnotRecord)) == 0;
 }

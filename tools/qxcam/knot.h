@@ -12,8 +12,10 @@ struct KnotRecord {
     qxVec3 direction;
 };
 
-bool SameKnot(const KnotRecord& a, const KnotRecord& b);
-
 using KnotList = std::vector<KnotRecord>;
+
+// Whether the last of at least two knots is the closing copy of the first:
+// equal to it bit for bit, as the recording makes it.
+bool EndsWithClosingCopy(const KnotList& knots);
 
 #endif
