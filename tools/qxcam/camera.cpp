@@ -69,7 +69,7 @@ Flight LoadFlight(const std::string& fileArgument)
     Flight flight;
     flight.shownName = fileArgument;
     flight.path = LibraryFileName(fileArgument);
-    flight.knots = ReadPathFile(flight.path, fileArgument).knots;
+    flight.knots = ReadPathFile(flight.path, fileArgument);
 
     flight.knotDistance = KnotDistances(flight.knots);
     if (quorFlyCam_LoadPath(flight.path.c_str()) != S_OK)

@@ -7,12 +7,11 @@
 #include "file_io.h"
 #include "knot_output.h"
 #include "path_file.h"
-#include "tool_error.h"
 
 void RunExport(const ExportOptions& options)
 {
     const std::string path = LibraryFileName(options.file);
-    const KnotList knots = ReadPathFile(path, options.file).knots;
+    const KnotList knots = ReadPathFile(path, options.file);
     const std::string text = options.format == "json" ? KnotsAsJson(knots) : KnotsAsCsv(knots);
     if (options.output.empty()) {
         std::fwrite(text.data(), 1, text.size(), stdout);

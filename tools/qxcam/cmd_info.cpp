@@ -1,6 +1,5 @@
 // qxcam info: the shape of a path file's flight.
 #include <cmath>
-#include <cstdio>
 
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>

@@ -26,10 +26,6 @@ class PendingOutput {
     {
         return temp_;
     }
-    const std::string& Target() const
-    {
-        return target_;
-    }
     // The target as it was named on the command line, for messages.
     const std::string& Shown() const
     {

@@ -5,7 +5,6 @@
 #include <CLI/CLI.hpp>
 
 #include "commands.h"
-#include "tool_error.h"
 
 namespace {
 
@@ -108,11 +107,8 @@ int main(int argc, char** argv)
             RunPlot(plot);
         else if (*gltfCmd)
             RunGltf(gltf);
-    } catch (const ToolError& e) {
-        std::fflush(stdout);
-        std::fprintf(stderr, "qxcam: %s\n", e.what());
-        return 1;
     } catch (const std::exception& e) {
+        // ToolError, and anything else a command throws, ends it the same way.
         std::fflush(stdout);
         std::fprintf(stderr, "qxcam: %s\n", e.what());
         return 1;

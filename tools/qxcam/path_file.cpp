@@ -31,7 +31,7 @@ float ReadF32(const std::string& bytes, std::size_t at)
 
 } // namespace
 
-PathFileContents DecodePathFile(const std::string& bytes, const std::string& shownName)
+KnotList DecodePathFile(const std::string& bytes, const std::string& shownName)
 {
     static_assert(sizeof(KnotRecord) == kKnotBytes, "a knot is six floats");
     if (bytes.size() < kHeaderBytes)
@@ -43,26 +43,24 @@ PathFileContents DecodePathFile(const std::string& bytes, const std::string& sho
         FailFile(shownName, "truncated path file: the knot count is cut short");
 
     const int32_t count = static_cast<int32_t>(ReadU32(bytes, kHeaderBytes));
-    PathFileContents out;
     const std::size_t knotsAt = kHeaderBytes + kCountBytes;
     const std::size_t wanted = count > 0 ? static_cast<std::size_t>(count) : 0;
     const std::size_t room = (bytes.size() - knotsAt) / kKnotBytes;
     if (wanted > room)
         FailFile(shownName, "truncated path file: the count says " + std::to_string(wanted) +
                                 " knots, the file holds " + std::to_string(room));
-    out.knots.resize(wanted);
+    KnotList knots(wanted);
     for (std::size_t k = 0; k < wanted; ++k) {
         const std::size_t at = knotsAt + k * kKnotBytes;
-        KnotRecord& knot = out.knots[k];
+        KnotRecord& knot = knots[k];
         knot.position = {ReadF32(bytes, at), ReadF32(bytes, at + 4), ReadF32(bytes, at + 8)};
         knot.direction = {ReadF32(bytes, at + 12), ReadF32(bytes, at + 16),
                           ReadF32(bytes, at + 20)};
     }
-    out.trailingBytes = bytes.size() - knotsAt - wanted * kKnotBytes;
-    return out;
+    return knots;
 }
 
-PathFileContents ReadPathFile(const std::string& path, const std::string& shownName)
+KnotList ReadPathFile(const std::string& path, const std::string& shownName)
 {
     return DecodePathFile(ReadWholeFile(path, shownName), shownName);
 }

@@ -8,21 +8,15 @@
 #ifndef QXCAM_TOOL_PATH_FILE_H
 #define QXCAM_TOOL_PATH_FILE_H
 
-#include <cstddef>
 #include <string>
 
 #include "knot.h"
 
-struct PathFileContents {
-    KnotList knots;
-    std::size_t trailingBytes = 0; // ignored bytes after the last knot
-};
-
-// Reads the file at `path`; `shownName` is the name used in error messages.
-// Throws ToolError naming the file and what is wrong.
-PathFileContents ReadPathFile(const std::string& path, const std::string& shownName);
+// The knots of the file at `path`; `shownName` is the name used in error
+// messages. Throws ToolError naming the file and what is wrong.
+KnotList ReadPathFile(const std::string& path, const std::string& shownName);
 
 // Decodes a path file already in memory (same rules and errors).
-PathFileContents DecodePathFile(const std::string& bytes, const std::string& shownName);
+KnotList DecodePathFile(const std::string& bytes, const std::string& shownName);
 
 #endif
