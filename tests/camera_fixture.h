@@ -28,6 +28,17 @@ class CameraTest : public ::testing::Test {
         EXPECT_EQ(fakeHost.unknownFrees, 0);
     }
 
+    // Releases the camera and starts a new one on a reset host, as a new
+    // test would begin; for tables whose cases each need a fresh camera.
+    // Call it through ASSERT_NO_FATAL_FAILURE.
+    void Restart()
+    {
+        ASSERT_EQ(quorFlyCam_Finalize(), S_OK);
+        fakeHost.Reset();
+        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
+        cam = flyCam;
+    }
+
     static void AddKnot(float px, float py, float pz, float dx = 0.0f, float dy = 0.0f,
                         float dz = 1.0f)
     {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "camera_fixture.h"
 #include "camera_image.h"
 #include "fake_host.h"
 #include "host/tracked_memory.h"
@@ -46,7 +47,6 @@ void ResetHost()
     trackedAllocFailHook = RecordingHook;
 }
 
-// The camera byte for byte: the record, both arrays and the spline.
 // Array pointers set exactly when their counts are positive, at most one key
 // per knot but the last.
 void ExpectConsistent(const FlyCam* cam, const std::string& where)
@@ -321,13 +321,15 @@ TEST(FaultInjection, EveryAllocationFailureGivesTheDocumentedResult)
 
 namespace {
 
-class ShortTransfer : public ::testing::Test {
+// The camera fixture holding a recorded loop, played partway along; after
+// the test no file may be left open either.
+class ShortTransfer : public CameraTest {
   protected:
     void SetUp() override
     {
-        ResetHost();
-        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
-        cam = flyCam;
+        CameraTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
         for (int k = 0; k < 20; k += 4) {
             const FlyCamKnot knot = CircleKnot(k);
@@ -344,11 +346,9 @@ class ShortTransfer : public ::testing::Test {
 
     void TearDown() override
     {
-        EXPECT_EQ(quorFlyCam_Finalize(), S_OK);
+        CameraTest::TearDown();
         ExpectNothingLeft("teardown");
     }
-
-    FlyCam* cam = nullptr;
 };
 
 } // namespace

@@ -113,10 +113,7 @@ TEST_F(CameraTest, RunEndsAfterNumLoopsWithTheReport)
         {3, 0.1f, 161, 300.0f}, // 160 * 7.5 = 1200 lands on the end: t = 1
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(quorFlyCam_Finalize(), S_OK);
-        fakeHost.Reset();
-        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
-        cam = flyCam;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         RecordSquare();
         ASSERT_EQ(quorFlyCam_SetNumLoops(c.loops), S_OK);
         ASSERT_EQ(quorFlyCam_Play(), S_OK);
@@ -311,10 +308,7 @@ TEST_F(CameraTest, HangCasesReturnAtOnce)
         {"overflowing product", false, 1e37f, 1, FC_PLAYING},
     };
     for (const Case& c : cases) {
-        ASSERT_EQ(quorFlyCam_Finalize(), S_OK);
-        fakeHost.Reset();
-        ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
-        cam = flyCam;
+        ASSERT_NO_FATAL_FAILURE(Restart());
         if (c.zeroChords)
             Record({{1, 1, 1}, {1, 1, 1}, {1, 1, 1}});
         else
