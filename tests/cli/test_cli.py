@@ -314,8 +314,12 @@ class FlyTests(ToolTestCase):
         # 400 units at 75 per second and 60 frames a second: 1.25 a frame.
         self.assertEqual(len(rows), 320)
         self.assertEqual([int(r["frame"]) for r in rows], list(range(1, 321)))
+        # Frame 80 reaches knot 1 (distance 100, give or take float steps).
+        # At a knot's own distance the segment is still the one ending
+        # there, so the segments are checked on the frames either side.
         at_knot_1 = rows[79]
-        self.assertEqual(at_knot_1["segment"], "1")
+        self.assertEqual(rows[78]["segment"], "0")
+        self.assertEqual(rows[80]["segment"], "1")
         self.assertAlmostEqual(float(at_knot_1["distance"]), 100.0, delta=POSITION_TOL)
         for axis, want in zip(("px", "py", "pz"), (0, 0, 100)):
             self.assertAlmostEqual(float(at_knot_1[axis]), want, delta=POSITION_TOL)
