@@ -31,7 +31,8 @@ JOBS=${QXCAM_JOBS:-$(nproc)}
 BUILD=$ROOT/build
 LOGS=$BUILD/logs
 ALL_STAGES=(linux asan valgrind fuzz windows)
-SKIPPED=77 # a stage that returns this did not run
+# Set once the linux stage has built build/linux in this run.
+LINUX_BUILT=0
 
 mkdir -p "$LOGS"
 SUMMARY=()
@@ -62,8 +63,9 @@ run_ctest() {
 }
 
 stage_linux() {
-    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
-        run_ctest "$BUILD/linux"
+    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    LINUX_BUILT=1
+    run_ctest "$BUILD/linux"
 }
 
 stage_asan() {
@@ -74,20 +76,23 @@ stage_asan() {
 }
 
 # Robustness: valgrind memcheck of the native test programs of build/linux
-# (built here when the linux stage has not run). Each program runs once with
-# all its cases; any memcheck error, or a definitely or indirectly lost
-# block, fails the stage. The CLI and viewer tests are left out: they drive
-# the same exports through the tool and OpenGL layers (Python-driven
-# processes and Mesa under valgrind), which the integration tests cover
-# without them. One suppression: the allocator-refusal test asks calloc for
-# the whole address space on purpose, which memcheck flags as a fishy size.
+# (built here unless the linux stage built it in this run). Each program
+# runs once with all its cases; any memcheck error, or a definitely or
+# indirectly lost block, fails the stage. The CLI and viewer tests are left
+# out: they drive the same exports through the tool and OpenGL layers
+# (Python-driven processes and Mesa under valgrind), which the integration
+# tests cover without them. One suppression: the allocator-refusal test
+# asks calloc for the whole address space on purpose, which memcheck flags
+# as a fishy size.
 VALGRIND_PROGRAMS=(qxcam_unit_tests qxcam_host_tests qxcam_integration_tests qxcam-example)
 stage_valgrind() {
     if ! command -v valgrind >/dev/null 2>&1; then
         echo "valgrind is not installed"
         return 1
     fi
-    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    if [ "$LINUX_BUILT" != 1 ]; then
+        configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    fi
     local supp=$LOGS/valgrind.supp
     cat >"$supp" <<'SUPP'
 {
@@ -163,8 +168,6 @@ run_stage() {
     local took=$(($(date +%s) - start))
     if [ $result -eq 0 ]; then
         SUMMARY+=("PASS  $name (${took}s)")
-    elif [ $result -eq $SKIPPED ]; then
-        SUMMARY+=("SKIP  $name")
     else
         SUMMARY+=("FAIL  $name (${took}s)")
         FAILED=1
