@@ -20,13 +20,6 @@ double Seconds(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<double>(b - a).count();
 }
 
-std::string FramePngName(const std::string& dir, long frame)
-{
-    char name[32];
-    std::snprintf(name, sizeof name, "/frame_%05ld.png", frame);
-    return dir + name;
-}
-
 std::string StatusLine(const char* mode, const ViewerOptions& options)
 {
     char line[160];
@@ -91,6 +84,22 @@ bool MakeFrameDirectory(const std::string& dir, std::string& error)
         return false;
     }
     return true;
+}
+
+bool CaptureFrame(GlContext& ctx, const std::string& pngDir, long frame, Image& image,
+                  double& seconds, std::string& error)
+{
+    glFinish();
+    const Clock::time_point start = Clock::now();
+    image = ReadFrame(ctx);
+    bool written = true;
+    if (!pngDir.empty()) {
+        char name[32];
+        std::snprintf(name, sizeof name, "/frame_%05ld.png", frame);
+        written = WritePng(pngDir + name, image, error);
+    }
+    seconds = Seconds(start, Clock::now());
+    return written;
 }
 
 CameraSample SampleCamera(const PathSegments& path)
@@ -165,20 +174,17 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
         double captureSeconds = 0.0;
         const bool tile = wantSheet && ContactSheetWants(outputs.sheet, sample.distance);
         if (tile || !options.pngDir.empty()) {
-            // The rendering itself is: wait for it before the clock stops.
-            glFinish();
-            const Clock::time_point start = Clock::now();
-            const Image image = ReadFrame(ctx);
-            if (!options.pngDir.empty() &&
-                !WritePng(FramePngName(options.pngDir, result.frames), image, error))
+            Image image;
+            if (!CaptureFrame(ctx, options.pngDir, result.frames, image, captureSeconds, error))
                 return false;
             if (tile) {
+                const Clock::time_point start = Clock::now();
                 char label[96];
                 std::snprintf(label, sizeof label, "F%ld  D %.0f  SEG %d  LOOP %d", result.frames,
                               sample.distance, sample.segment, sample.loop + 1);
                 AddContactTile(outputs.sheet, image, label);
+                captureSeconds += Seconds(start, Clock::now());
             }
-            captureSeconds = Seconds(start, Clock::now());
         }
         PresentFrame(ctx);
 

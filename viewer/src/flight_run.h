@@ -30,6 +30,13 @@ bool PrepareFlight(const ViewerOptions& options, PathSegments& path, std::string
 // Creates the directory --png writes the frames into, unless `dir` is empty.
 bool MakeFrameDirectory(const std::string& dir, std::string& error);
 
+// Reads back the frame just drawn and, unless `pngDir` is empty, writes it
+// as pngDir/frame_NNNNN.png (NNNNN the frame number). It waits for the
+// rendering first, which belongs to the frame's time; `seconds` is the time
+// spent reading and writing after that, which does not.
+bool CaptureFrame(GlContext& ctx, const std::string& pngDir, long frame, Image& image,
+                  double& seconds, std::string& error);
+
 // Where the camera stands now.
 CameraSample SampleCamera(const PathSegments& path);
 

@@ -10,7 +10,6 @@
 
 #include "flight_run.h"
 #include "modes.h"
-#include "png_file.h"
 #include "qxCam.h"
 #include "qxKernel.h"
 #include "scene.h"
@@ -93,10 +92,11 @@ int RunPlayMode(const ViewerOptions& options)
         BeginFrame(ctx);
         FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
         DrawOverlayLine(overlay, PlayStatus(options, runComplete), ctx.width, ctx.height, counts);
+        // Reading and writing the image is not part of the frame's time.
+        double captureSeconds = 0.0;
         if (!options.pngDir.empty()) {
-            char name[32];
-            std::snprintf(name, sizeof name, "/frame_%05ld.png", frames);
-            if (!WritePng(options.pngDir + name, ReadFrame(ctx), error)) {
+            Image image;
+            if (!CaptureFrame(ctx, options.pngDir, frames, image, captureSeconds, error)) {
                 status = kExitFailure;
                 break;
             }
@@ -107,8 +107,9 @@ int RunPlayMode(const ViewerOptions& options)
         last = now;
         ++frames;
         if (playing) {
-            zekKernel_FrameDoneTimed(elapsed > 0.0 ? elapsed : 1e-9, counts.vertices, counts.faces,
-                                     counts.drawCalls);
+            const double frameSeconds = elapsed - captureSeconds;
+            zekKernel_FrameDoneTimed(frameSeconds > 0.0 ? frameSeconds : 1e-9, counts.vertices,
+                                     counts.faces, counts.drawCalls);
             quorFlyCam_Update(
                 options.fixedDt > 0.0f ? options.fixedDt : static_cast<float>(elapsed), &view);
             if (quorFlyCam_GetState() != FC_PLAYING) {

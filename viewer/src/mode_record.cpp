@@ -14,7 +14,6 @@
 #include "flight_run.h"
 #include "free_fly.h"
 #include "modes.h"
-#include "png_file.h"
 #include "qxCam.h"
 #include "qxKernel.h"
 #include "recorder.h"
@@ -103,6 +102,9 @@ int RunRecordMode(const ViewerOptions& options)
     const float fov = options.fovDegrees * 3.14159265f / 180.0f;
     Clock::time_point last = Clock::now();
     long frames = 0;
+    // The time the last frame spent reading and writing its image, which the
+    // measured step includes but the frame's time does not.
+    double lastCaptureSeconds = 0.0;
     while (!recorder.quit && !glfwWindowShouldClose(ctx.window)) {
         if (options.frames > 0 && frames >= options.frames)
             break;
@@ -144,16 +146,19 @@ int RunRecordMode(const ViewerOptions& options)
         BeginFrame(ctx);
         FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
         DrawOverlayLine(overlay, RecorderStatus(recorder), ctx.width, ctx.height, counts);
+        double captureSeconds = 0.0;
         if (!options.pngDir.empty()) {
-            char file[32];
-            std::snprintf(file, sizeof file, "/frame_%05ld.png", frames);
-            if (!WritePng(options.pngDir + file, ReadFrame(ctx), error))
+            Image image;
+            if (!CaptureFrame(ctx, options.pngDir, frames, image, captureSeconds, error))
                 std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
         }
         PresentFrame(ctx);
-        if (recorder.stage == RecordStage::Previewing)
-            zekKernel_FrameDoneTimed(seconds > 0.0f ? seconds : 1e-9, counts.vertices, counts.faces,
-                                     counts.drawCalls);
+        if (recorder.stage == RecordStage::Previewing) {
+            const double frameSeconds = static_cast<double>(seconds) - lastCaptureSeconds;
+            zekKernel_FrameDoneTimed(frameSeconds > 0.0 ? frameSeconds : 1e-9, counts.vertices,
+                                     counts.faces, counts.drawCalls);
+        }
+        lastCaptureSeconds = captureSeconds;
         ++frames;
     }
     quorFlyCam_Finalize();
