@@ -12,11 +12,9 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #if !defined(_WIN32)
@@ -24,6 +22,8 @@
 #include <sys/file.h>
 #include <unistd.h>
 #endif
+
+#include "temp_files.h"
 
 namespace fs = std::filesystem;
 
@@ -38,9 +38,7 @@ class FileIoTest : public ::testing::Test {
     {
         const ::testing::TestInfo* info = ::testing::UnitTest::GetInstance()->current_test_info();
         // A folder of this run's own: several builds may test at once.
-        const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-        dir = fs::temp_directory_path() /
-              ("qxcam_fileio_" + std::to_string(stamp) + "_" + info->name());
+        dir = fs::temp_directory_path() / UniqueName("qxcam_fileio_", info->name());
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -62,10 +60,7 @@ class FileIoTest : public ::testing::Test {
 
     std::string Get(const std::string& name) const
     {
-        std::ifstream in(dir / name, std::ios::binary);
-        std::stringstream text;
-        text << in.rdbuf();
-        return text.str();
+        return ReadWholeFile(dir / name);
     }
 
     void* Open(const std::string& name, unsigned long access, unsigned long share,

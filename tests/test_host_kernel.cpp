@@ -27,6 +27,8 @@
 #include <thread>
 #include <vector>
 
+#include "temp_files.h"
+
 namespace fs = std::filesystem;
 
 namespace {
@@ -59,25 +61,9 @@ void RunTimed(const std::vector<double>& frameMs)
     }
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// A name of this run's own, so that test runs of several builds at once
-// do not meet in the temporary folder.
-std::string Unique(const std::string& name)
-{
-    return "qxcam_" + std::to_string(std::chrono::steady_clock::now().time_since_epoch().count()) +
-           "_" + name;
-}
-
 fs::path TempFile(const std::string& name)
 {
-    return fs::temp_directory_path() / Unique(name);
+    return fs::temp_directory_path() / UniqueName("qxcam_", name);
 }
 
 class KernelTest : public ::testing::Test {
@@ -297,7 +283,7 @@ TEST_F(KernelTest, JsonSummaryHoldsEveryValue)
     StopMonitor();
     const fs::path path = TempFile("summary.json");
     ASSERT_EQ(zekKernel_WriteRunSummaryJson(path.string().c_str()), 1);
-    const std::string text = ReadFile(path);
+    const std::string text = ReadWholeFile(path);
     fs::remove(path);
 
     zekRunSummary s;
