@@ -79,20 +79,42 @@ void VertexAttribute(GLuint index, GLint size, GLsizei stride, std::size_t offse
                           reinterpret_cast<const void*>(offset));
 }
 
-void SetShading(GLuint program, const qxMatrix4& view, const GlMatrix& projection,
-                const float camera[3])
+// Gives a lit, fogged program (terrain or boxes) its constant uniforms and
+// finds the others. GL keeps uniform values with the program, so they hold
+// for every later draw with it.
+ShadedUniforms SetUpShadedProgram(GLuint program, const float sun[3])
 {
-    float sun[3];
-    SunDirection(sun);
     glUseProgram(program);
-    // The library's row-major, row-vector matrix read column by column is its
-    // transpose: the column-vector view matrix GL expects (see gl_convention.h).
-    glUniformMatrix4fv(glGetUniformLocation(program, "uView"), 1, GL_FALSE, &view.m[0][0]);
-    glUniformMatrix4fv(glGetUniformLocation(program, "uProj"), 1, GL_FALSE, projection.m);
-    glUniform3fv(glGetUniformLocation(program, "uCameraPos"), 1, camera);
     glUniform3fv(glGetUniformLocation(program, "uSunDir"), 1, sun);
     glUniform3fv(glGetUniformLocation(program, "uFogColor"), 1, kFogColor);
     glUniform1f(glGetUniformLocation(program, "uFogDensity"), kFogDensity);
+    ShadedUniforms u;
+    u.view = glGetUniformLocation(program, "uView");
+    u.projection = glGetUniformLocation(program, "uProj");
+    u.cameraPosition = glGetUniformLocation(program, "uCameraPos");
+    return u;
+}
+
+SkyUniforms SetUpSkyProgram(GLuint program, const float sun[3])
+{
+    glUseProgram(program);
+    glUniform3fv(glGetUniformLocation(program, "uSunDir"), 1, sun);
+    glUniform3fv(glGetUniformLocation(program, "uFogColor"), 1, kFogColor);
+    SkyUniforms u;
+    u.view = glGetUniformLocation(program, "uView");
+    u.tanHalfFov = glGetUniformLocation(program, "uTanHalfFov");
+    return u;
+}
+
+void SetShading(GLuint program, const ShadedUniforms& u, const qxMatrix4& view,
+                const GlMatrix& projection, const float camera[3])
+{
+    glUseProgram(program);
+    // The library's row-major, row-vector matrix read column by column is its
+    // transpose: the column-vector view matrix GL expects (see gl_convention.h).
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, &view.m[0][0]);
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, projection.m);
+    glUniform3fv(u.cameraPosition, 1, camera);
 }
 
 } // namespace
@@ -107,6 +129,12 @@ bool CreateRenderer(Renderer& r, const Scene& scene, std::string& error)
         r.skyProgram = BuildProgram(kSkyVertexShader, kSkyFragmentShader, error);
     if (!r.skyProgram)
         return false;
+    float sun[3];
+    SunDirection(sun);
+    r.terrainUniforms = SetUpShadedProgram(r.terrainProgram, sun);
+    r.boxUniforms = SetUpShadedProgram(r.boxProgram, sun);
+    r.skyUniforms = SetUpSkyProgram(r.skyProgram, sun);
+    glUseProgram(0);
 
     glGenVertexArrays(1, &r.terrainVao);
     glBindVertexArray(r.terrainVao);
@@ -176,17 +204,13 @@ FrameCounts DrawScene(Renderer& r, const qxMatrix4& view, int width, int height,
     glClear(GL_DEPTH_BUFFER_BIT);
 
     // The sky fills the frame; depth testing is off for it.
-    float sun[3];
-    SunDirection(sun);
     const float tanY = std::tan(fovYRadians * 0.5f);
     const float tanHalf[2] = {tanY * aspect, tanY};
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
     glUseProgram(r.skyProgram);
-    glUniformMatrix4fv(glGetUniformLocation(r.skyProgram, "uView"), 1, GL_FALSE, &view.m[0][0]);
-    glUniform2fv(glGetUniformLocation(r.skyProgram, "uTanHalfFov"), 1, tanHalf);
-    glUniform3fv(glGetUniformLocation(r.skyProgram, "uSunDir"), 1, sun);
-    glUniform3fv(glGetUniformLocation(r.skyProgram, "uFogColor"), 1, kFogColor);
+    glUniformMatrix4fv(r.skyUniforms.view, 1, GL_FALSE, &view.m[0][0]);
+    glUniform2fv(r.skyUniforms.tanHalfFov, 1, tanHalf);
     glBindVertexArray(r.skyVao);
     glDrawArrays(GL_TRIANGLES, 0, 3);
     counts.vertices += 3;
@@ -199,12 +223,13 @@ FrameCounts DrawScene(Renderer& r, const qxMatrix4& view, int width, int height,
     glCullFace(GL_BACK);
     glFrontFace(GL_CCW);
 
-    std::vector<bool> visible(scene.chunks.size());
+    std::vector<bool>& visible = r.visible;
+    visible.resize(scene.chunks.size()); // allocates on the first frame only
     for (std::size_t c = 0; c < scene.chunks.size(); ++c)
         visible[c] = BoxMayBeVisible(view, fovYRadians, aspect, kNearPlane,
                                      scene.chunks[c].boundsMin, scene.chunks[c].boundsMax);
 
-    SetShading(r.terrainProgram, view, projection, camera);
+    SetShading(r.terrainProgram, r.terrainUniforms, view, projection, camera);
     glBindVertexArray(r.terrainVao);
     const GLsizei chunkIndexCount = static_cast<GLsizei>(scene.chunkIndices.size());
     for (std::size_t c = 0; c < scene.chunks.size(); ++c) {
@@ -217,7 +242,7 @@ FrameCounts DrawScene(Renderer& r, const qxMatrix4& view, int width, int height,
         counts.drawCalls += 1;
     }
 
-    SetShading(r.boxProgram, view, projection, camera);
+    SetShading(r.boxProgram, r.boxUniforms, view, projection, camera);
     glBindVertexArray(r.boxVao);
     glBindBuffer(GL_ARRAY_BUFFER, r.instanceVbo);
     const GLsizei stride = sizeof(BoxInstance);

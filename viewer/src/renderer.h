@@ -5,6 +5,7 @@
 #include <epoxy/gl.h>
 
 #include <string>
+#include <vector>
 
 #include "qxCam.h"
 #include "scene.h"
@@ -18,12 +19,25 @@ struct FrameCounts {
     unsigned long drawCalls = 0;
 };
 
+// The uniforms a program takes anew every frame. The sun and the fog never
+// change; each program is given them once, when it is built.
+struct ShadedUniforms {
+    GLint view = -1, projection = -1, cameraPosition = -1;
+};
+
+struct SkyUniforms {
+    GLint view = -1, tanHalfFov = -1;
+};
+
 struct Renderer {
     const Scene* scene = nullptr;
     GLuint terrainProgram = 0, boxProgram = 0, skyProgram = 0;
+    ShadedUniforms terrainUniforms, boxUniforms;
+    SkyUniforms skyUniforms;
     GLuint terrainVao = 0, terrainVbo = 0, terrainIbo = 0;
     GLuint boxVao = 0, boxVbo = 0, boxIbo = 0, instanceVbo = 0;
     GLuint skyVao = 0;
+    std::vector<bool> visible; // per chunk, reused from frame to frame
 };
 
 const float kNearPlane = 0.5f;

@@ -32,6 +32,12 @@ bool CreateTextOverlay(TextOverlay& t, std::string& error)
     t.program = BuildProgram(kTextVertexShader, kTextFragmentShader, error);
     if (!t.program)
         return false;
+    // The font is always on texture unit 0; GL keeps the value with the
+    // program.
+    glUseProgram(t.program);
+    glUniform1i(glGetUniformLocation(t.program, "uFont"), 0);
+    glUseProgram(0);
+    t.screenUniform = glGetUniformLocation(t.program, "uScreen");
     const int texWidth = kCharCount * kGlyphAdvance;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(texWidth * kCellHeight), 0);
     for (int c = 0; c < kCharCount; ++c) {
@@ -102,10 +108,9 @@ void DrawOverlayLine(TextOverlay& t, const std::string& text, int width, int hei
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
     glUseProgram(t.program);
     const float screen[2] = {static_cast<float>(width), static_cast<float>(height)};
-    glUniform2fv(glGetUniformLocation(t.program, "uScreen"), 1, screen);
+    glUniform2fv(t.screenUniform, 1, screen);
     glActiveTexture(GL_TEXTURE0);
     glBindTexture(GL_TEXTURE_2D, t.texture);
-    glUniform1i(glGetUniformLocation(t.program, "uFont"), 0);
     glBindVertexArray(t.vao);
     glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(t.vertices.size() * sizeof(float)),

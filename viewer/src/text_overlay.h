@@ -11,6 +11,7 @@
 
 struct TextOverlay {
     GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+    GLint screenUniform = -1;    // the frame size, set every frame
     std::vector<float> vertices; // reused from frame to frame
 };
 
