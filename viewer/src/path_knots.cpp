@@ -83,7 +83,6 @@ bool ReadPathKnots(const std::string& file, std::vector<PathKnot>& knots, std::s
 PathSegments MakePathSegments(const std::vector<PathKnot>& knots)
 {
     PathSegments path;
-    path.knots = knots;
     if (knots.size() < 2)
         return path;
     const std::size_t period = knots.size() - 1;

@@ -17,7 +17,6 @@ struct PathKnot {
 // from knot i to knot (i + 1) mod (n - 1), because the last knot of a
 // recorded path is the closing copy of the first.
 struct PathSegments {
-    std::vector<PathKnot> knots;
     std::vector<double> chordLengths; // one per segment
     double loopLength = 0.0;          // sum of the chord lengths
 };
