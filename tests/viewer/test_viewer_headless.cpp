@@ -15,6 +15,7 @@
 
 #include <unistd.h>
 
+#include "gl_convention.h"
 #include "path_knots.h"
 #include "png_file.h"
 #include "scene.h"
@@ -314,16 +315,11 @@ TEST_F(HeadlessRun, FirstFrameLooksTheWayKnotZeroPoints)
     const float rl = std::sqrt(r.x * r.x + r.z * r.z);
     r = qxVec3{r.x / rl, 0.0f, r.z / rl};
     const qxVec3 u{f.y * r.z - f.z * r.y, f.z * r.x - f.x * r.z, f.x * r.y - f.y * r.x};
-    const float tanHalf = std::tan(60.0f * 3.14159265f / 360.0f);
+    const qxMatrix4 view = ViewFromBasis(p, r, u, f);
+    const float fov = 60.0f * 3.14159265f / 180.0f; // the viewer's default
     auto project = [&](const float world[3], float& x, float& y) {
-        const float d[3] = {world[0] - p.x, world[1] - p.y, world[2] - p.z};
-        const float vx = d[0] * r.x + d[1] * r.y + d[2] * r.z;
-        const float vy = d[0] * u.x + d[1] * u.y + d[2] * u.z;
-        const float vz = d[0] * f.x + d[1] * f.y + d[2] * f.z;
-        const float aspect = static_cast<float>(kWidth) / kHeight;
-        x = (1.0f + vx / (vz * tanHalf * aspect)) * 0.5f * kWidth;
-        y = (1.0f - vy / (vz * tanHalf)) * 0.5f * kHeight;
-        return vz > 0.0f;
+        const qxVec3 w{world[0], world[1], world[2]};
+        return ProjectToPixel(ToViewSpace(view, w), fov, kWidth, kHeight, x, y);
     };
 
     // The gate at knot 1 ahead: its red pillar where the left one must be,
