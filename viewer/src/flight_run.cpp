@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "mode_common.h"
 #include "png_file.h"
 #include "qxKernel.h"
 
@@ -128,7 +129,7 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
     if (!(stepDt > 0.0f) && options.mode == ViewerMode::Headless && options.frames > 0)
         stepDt = SpreadDt(runDistance, options.speed, options.frames);
     const bool measured = !(stepDt > 0.0f);
-    const float fov = options.fovDegrees * 3.14159265f / 180.0f;
+    const float fov = FieldOfViewRadians(options);
     const char* modeName = options.mode == ViewerMode::Headless ? "HEADLESS" : "BENCH";
 
     if (!MakeFrameDirectory(options.pngDir, error))
@@ -191,10 +192,7 @@ bool FlyRun(GlContext& ctx, Renderer& renderer, TextOverlay* overlay, const View
         const Clock::time_point now = Clock::now();
         const double elapsed = Seconds(last, now);
         last = now;
-        double frameSeconds = elapsed - captureSeconds;
-        if (!(frameSeconds > 0.0))
-            frameSeconds = 1e-9;
-        if (zekKernel_FrameDoneTimed(frameSeconds, counts.vertices, counts.faces, counts.drawCalls))
+        if (MarkFrame(elapsed - captureSeconds, counts))
             outputs.samples.push_back(sample);
         ++result.frames;
         quorFlyCam_Update(measured ? static_cast<float>(elapsed) : stepDt, &view);

@@ -3,17 +3,11 @@
 #include <cstdio>
 
 #include "flight_run.h"
-#include "modes.h"
+#include "mode_common.h"
 #include "qxCam.h"
 #include "scene.h"
 
 namespace {
-
-int Fail(const std::string& error)
-{
-    std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
-    return kExitFailure;
-}
 
 int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverlay)
 {

@@ -9,7 +9,7 @@
 #include <cstdio>
 
 #include "flight_run.h"
-#include "modes.h"
+#include "mode_common.h"
 #include "qxCam.h"
 #include "qxKernel.h"
 #include "scene.h"
@@ -37,10 +37,8 @@ int RunPlayMode(const ViewerOptions& options)
 {
     GlContext ctx;
     std::string error;
-    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: play", error)) {
-        std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
-        return kExitFailure;
-    }
+    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: play", error))
+        return Fail(error);
     WindowInput input;
     AttachWindowInput(ctx.window, input);
     const Scene scene = BuildScene(LoadCourse());
@@ -54,7 +52,7 @@ int RunPlayMode(const ViewerOptions& options)
         status = kExitFailure;
     }
 
-    const float fov = options.fovDegrees * 3.14159265f / 180.0f;
+    const float fov = FieldOfViewRadians(options);
     qxMatrix4 view{};
     bool runComplete = false;
     long frames = 0;
@@ -107,9 +105,7 @@ int RunPlayMode(const ViewerOptions& options)
         last = now;
         ++frames;
         if (playing) {
-            const double frameSeconds = elapsed - captureSeconds;
-            zekKernel_FrameDoneTimed(frameSeconds > 0.0 ? frameSeconds : 1e-9, counts.vertices,
-                                     counts.faces, counts.drawCalls);
+            MarkFrame(elapsed - captureSeconds, counts);
             quorFlyCam_Update(
                 options.fixedDt > 0.0f ? options.fixedDt : static_cast<float>(elapsed), &view);
             if (quorFlyCam_GetState() != FC_PLAYING) {
@@ -121,7 +117,7 @@ int RunPlayMode(const ViewerOptions& options)
         }
     }
     if (status != 0)
-        std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+        PrintError(error);
     quorFlyCam_Finalize();
     DestroyTextOverlay(overlay);
     DestroyRenderer(renderer);

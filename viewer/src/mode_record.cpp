@@ -13,7 +13,7 @@
 
 #include "flight_run.h"
 #include "free_fly.h"
-#include "modes.h"
+#include "mode_common.h"
 #include "qxCam.h"
 #include "qxKernel.h"
 #include "recorder.h"
@@ -70,10 +70,8 @@ int RunRecordMode(const ViewerOptions& options)
 {
     GlContext ctx;
     std::string error;
-    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: record", error)) {
-        std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
-        return kExitFailure;
-    }
+    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: record", error))
+        return Fail(error);
     WindowInput input;
     AttachWindowInput(ctx.window, input);
     glfwSetInputMode(ctx.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
@@ -86,7 +84,7 @@ int RunRecordMode(const ViewerOptions& options)
     TextOverlay overlay;
     if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
         quorFlyCam_Initialize() != S_OK || !MakeFrameDirectory(options.pngDir, error)) {
-        std::fprintf(stderr, "qxcam-viewer: %s\n", error.empty() ? "no camera" : error.c_str());
+        PrintError(error.empty() ? "no camera" : error);
         quorFlyCam_Finalize();
         DestroyContext(ctx);
         return kExitFailure;
@@ -99,7 +97,7 @@ int RunRecordMode(const ViewerOptions& options)
     if (!course.empty())
         FreeFlyLookAlong(fly, course[0].position, course[0].direction);
     qxMatrix4 libraryView{};
-    const float fov = options.fovDegrees * 3.14159265f / 180.0f;
+    const float fov = FieldOfViewRadians(options);
     Clock::time_point last = Clock::now();
     long frames = 0;
     // The time the last frame spent reading and writing its image, which the
@@ -150,14 +148,11 @@ int RunRecordMode(const ViewerOptions& options)
         if (!options.pngDir.empty()) {
             Image image;
             if (!CaptureFrame(ctx, options.pngDir, frames, image, captureSeconds, error))
-                std::fprintf(stderr, "qxcam-viewer: %s\n", error.c_str());
+                PrintError(error);
         }
         PresentFrame(ctx);
-        if (recorder.stage == RecordStage::Previewing) {
-            const double frameSeconds = static_cast<double>(seconds) - lastCaptureSeconds;
-            zekKernel_FrameDoneTimed(frameSeconds > 0.0 ? frameSeconds : 1e-9, counts.vertices,
-                                     counts.faces, counts.drawCalls);
-        }
+        if (recorder.stage == RecordStage::Previewing)
+            MarkFrame(static_cast<double>(seconds) - lastCaptureSeconds, counts);
         lastCaptureSeconds = captureSeconds;
         ++frames;
     }
