@@ -74,6 +74,15 @@ bool PrepareFlight(const ViewerOptions& options, PathSegments& path, std::string
     return true;
 }
 
+bool StartFlight(const ViewerOptions& options, PathSegments& path, std::string& error)
+{
+    if (quorFlyCam_Initialize() != S_OK) {
+        error = "cannot create the camera";
+        return false;
+    }
+    return PrepareFlight(options, path, error);
+}
+
 bool MakeFrameDirectory(const std::string& dir, std::string& error)
 {
     if (dir.empty())

@@ -27,6 +27,11 @@ std::vector<PathKnot> LoadCourse();
 // path without length, which the camera could never finish.
 bool PrepareFlight(const ViewerOptions& options, PathSegments& path, std::string& error);
 
+// Creates the camera and prepares the flight (PrepareFlight). When the
+// camera cannot be created, `error` says so; the caller finalizes the camera
+// after a failure as after a run.
+bool StartFlight(const ViewerOptions& options, PathSegments& path, std::string& error);
+
 // Creates the directory --png writes the frames into, unless `dir` is empty.
 bool MakeFrameDirectory(const std::string& dir, std::string& error);
 

@@ -14,9 +14,9 @@ int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverla
     // The path first: a missing one is reported before the world is built.
     std::string error;
     PathSegments path;
-    if (quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error)) {
+    if (!StartFlight(options, path, error)) {
         quorFlyCam_Finalize();
-        return Fail(error.empty() ? "cannot create the camera" : error);
+        return Fail(error);
     }
 
     const Scene scene = BuildScene(LoadCourse());

@@ -39,18 +39,21 @@ int RunPlayMode(const ViewerOptions& options)
     std::string error;
     if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: play", error))
         return Fail(error);
+    // The path first: a missing one is reported before the world is built.
+    PathSegments path;
+    if (!StartFlight(options, path, error) || !MakeFrameDirectory(options.pngDir, error)) {
+        quorFlyCam_Finalize();
+        DestroyContext(ctx);
+        return Fail(error);
+    }
     WindowInput input;
     AttachWindowInput(ctx.window, input);
     const Scene scene = BuildScene(LoadCourse());
     Renderer renderer;
     TextOverlay overlay;
-    PathSegments path;
     int status = 0;
-    if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
-        quorFlyCam_Initialize() != S_OK || !PrepareFlight(options, path, error) ||
-        !MakeFrameDirectory(options.pngDir, error)) {
+    if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error))
         status = kExitFailure;
-    }
 
     const float fov = FieldOfViewRadians(options);
     qxMatrix4 view{};
