@@ -540,6 +540,27 @@ class BadInputTests(ToolTestCase):
     """Each case: one line on stderr naming the file (and line), a non-zero
     exit code, and no output file left behind."""
 
+    def expect_refused(self, args, words, output=None):
+        """The run fails with one line on stderr holding every word, and
+        leaves no `output` behind."""
+        result = run(*args)
+        self.assertNotEqual(result.returncode, 0)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        for word in words:
+            self.assertIn(word, lines[0])
+        if output:
+            self.assertFalse(os.path.exists(output))
+
+    def expect_refusals(self, cases):
+        """Each (arguments, output, words) refused as above; afterwards no
+        temporary file is left anywhere."""
+        for args, output, words in cases:
+            with self.subTest(" ".join(args)):
+                self.expect_refused(args, words, output)
+        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
+        self.assertEqual(leftovers, [])
+
     def files(self):
         good = self.square_file()
         made = {"good": good}
@@ -618,22 +639,14 @@ class BadInputTests(ToolTestCase):
             ([], None, ["subcommand"]),
             (["frob", f["good"]], None, ["frob", "info"]),
         ]
-        for args, output, words in cases:
-            out = self.path("out")
-            args = [a.replace("@out", out) for a in args]
-            output = output.replace("@out", out) if output else None
-            with self.subTest(" ".join(args)):
-                result = run(*args)
-                self.assertNotEqual(result.returncode, 0)
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                for word in words:
-                    self.assertIn(word, lines[0])
-                if output:
-                    self.assertFalse(os.path.exists(output))
-        # No temporary file is left anywhere.
-        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
-        self.assertEqual(leftovers, [])
+        out = self.path("out")
+        self.expect_refusals(
+            [
+                ([a.replace("@out", out) for a in args],
+                 output.replace("@out", out) if output else None, words)
+                for args, output, words in cases
+            ]
+        )
 
     def test_a_path_file_held_by_another_program_is_reported(self):
         # The camera opens path files unshared; an exclusive lock taken here
@@ -641,11 +654,7 @@ class BadInputTests(ToolTestCase):
         good = self.square_file()
         with open(good, "rb") as held:
             fcntl.flock(held, fcntl.LOCK_EX)
-            result = run("info", good)
-        self.assertNotEqual(result.returncode, 0)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        self.assertIn("another program", lines[0])
+            self.expect_refused(["info", good], ["another program"])
         # Once the other program lets go, the file loads.
         self.ok("info", good)
 
@@ -674,18 +683,7 @@ class BadInputTests(ToolTestCase):
             (["info", self.path("a\\b.quorFlyCam")], None, ["a\\b.quorFlyCam", "'\\'"]),
             (["import", good + ".csv", "-o", self.path("a\\b")], self.path("a\\b"), ["'\\'"]),
         ]
-        for args, output, words in cases:
-            with self.subTest(" ".join(args)):
-                result = run(*args)
-                self.assertNotEqual(result.returncode, 0)
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                for word in words:
-                    self.assertIn(word, lines[0])
-                if output:
-                    self.assertFalse(os.path.exists(output))
-        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
-        self.assertEqual(leftovers, [])
+        self.expect_refusals(cases)
 
     def test_failed_import_keeps_the_previous_output(self):
         f = self.files()
