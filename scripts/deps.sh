@@ -10,16 +10,19 @@
 # (wine32:i386); the i386 architecture is added to dpkg when one does.
 
 QXCAM_PACKAGES=(
-    # Build and native tests
-    cmake make g++ clang pkg-config
+    # Build and native tests; the packages test (dpkg-shlibdeps, file)
+    cmake make g++ clang pkg-config dpkg-dev file
     libgtest-dev googletest libbenchmark-dev
-    # Windows cross build and its tests under Wine
-    g++-mingw-w64-i686-posix wine wine32:i386
+    # The benchmarks' glm reference frame (header-only, not shipped)
+    libglm-dev
+    # Windows cross builds (32-bit and 64-bit) and their tests under Wine
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
     # Memory checking, and the fuzzers' runtimes (libFuzzer with clang)
     valgrind libclang-rt-14-dev
     # Tools and viewer
     libglfw3-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
-    libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev
+    libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev libjpeg-dev
+    libtinygltf-dev libboost-math-dev
     nodejs npm xvfb python3
 )
 

@@ -11,7 +11,8 @@
 #   2. the OpenGL viewer flies it headless (EGL on Mesa, no display or GPU
 #      needed), prints the report of that rendered run and writes a contact
 #      sheet of frames along the path, the run summary and the frame times;
-#   3. qxcam draws the flight's top and side views.
+#   3. qxcam draws the flight's top and side views, and reports the viewer's
+#      run: its figures, and pictures of where along the path it was slow.
 # The pictures and tables land in out/sample/.
 set -euo pipefail
 
@@ -37,15 +38,20 @@ echo "=== the example host flies base/__worlds/sample.quorFlyCam"
 
 echo
 echo "=== the viewer renders the same flight headless"
-"$BUILD/bin/qxcam-viewer" --headless --frames 240 --size 640x360 \
+"$BUILD/bin/qxcam-viewer" --headless --spread-frames 240 --size 640x360 \
     --contact-sheet "$OUT/contact_sheet.png" --stats-json "$OUT/stats.json" \
     --frames-csv "$OUT/frames.csv"
 echo
 
 "$BUILD/bin/qxcam" plot "$BUILD/bin/base/__worlds/sample.quorFlyCam" -o "$OUT/plot.png"
 echo
+echo "=== qxcam reports the viewer's run"
+"$BUILD/bin/qxcam" report "$OUT/frames.csv" -o "$OUT/report" --json "$OUT/report.json"
+echo
 echo "=== written to out/sample/"
 echo "  contact_sheet.png  frames along the path"
 echo "  plot.png           top and side views, bank roll along the path"
-echo "  stats.json         run summary (FPS, 1% and 0.1% lows, p99 frame time, counts)"
-echo "  frames.csv         every frame: time, frame time, counts, distance, loop, segment"
+echo "  stats.json         run summary (FPS, 1% and 0.1% lows, p99 frame time, counts) and provenance"
+echo "  frames.csv         every frame: time, frame time, counts, GPU time, distance, loop, segment"
+echo "  report.json        the report's figures: summary, stability, per segment"
+echo "  report/            frame time along the path, its distribution, the top view by frame time"

@@ -10,8 +10,16 @@
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
 #             and its tests
 #   valgrind  memcheck of the native test programs (build/linux)
-#   fuzz      a short run of each fuzzer (build/fuzz, scripts/fuzz.sh)
+#   fuzz      a short run of the fuzzers side by side (build/fuzz,
+#             scripts/fuzz.sh)
 #   windows   32-bit Windows cross build (build/windows), tests under Wine
+#   windows64 64-bit Windows cross build (build/windows64), tests under 64-bit
+#             Wine
+#   plain     the build a packager makes, Release with every default option,
+#             with GCC, Clang and the 32-bit MinGW toolchain (build/plain-*):
+#             built only, and it must build without a warning
+#
+# Every stage but plain configures with -DQXCAM_WERROR=ON.
 #
 # A failing stage does not stop the later ones; the summary at the end lists
 # each stage, and the exit status is non-zero if any failed.
@@ -30,7 +38,7 @@ source "$ROOT/scripts/deps.sh"
 JOBS=${QXCAM_JOBS:-$(nproc)}
 BUILD=$ROOT/build
 LOGS=$BUILD/logs
-ALL_STAGES=(linux asan valgrind fuzz windows)
+ALL_STAGES=(linux asan valgrind fuzz windows windows64 plain)
 # Set once the linux stage has built build/linux in this run.
 LINUX_BUILT=0
 
@@ -38,8 +46,15 @@ mkdir -p "$LOGS"
 SUMMARY=()
 FAILED=0
 
-# configure_and_build <dir> <cmake options...>: output to build/logs.
+# configure_and_build <dir> <cmake options...>: output to build/logs,
+# warnings as errors.
 configure_and_build() {
+    configure_and_build_as_is "$@" -DQXCAM_WERROR=ON
+}
+
+# configure_and_build_as_is <dir> <cmake options...>: the same with the
+# project's defaults.
+configure_and_build_as_is() {
     local dir=$1
     shift
     local log
@@ -62,14 +77,19 @@ run_ctest() {
     ctest --test-dir "$1" -j"$JOBS" --output-on-failure --timeout 600
 }
 
+# The native builds install into /usr, so that their packages follow
+# Debian's layout (lib/<multiarch>); the tests install into scratch folders.
+NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr)
+
 stage_linux() {
-    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+    configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${NATIVE_ARGS[@]}" || return 1
     LINUX_BUILT=1
     run_ctest "$BUILD/linux"
 }
 
 stage_asan() {
-    configure_and_build "$BUILD/asan" -DCMAKE_BUILD_TYPE=Debug -DQXCAM_SANITIZE=ON || return 1
+    configure_and_build "$BUILD/asan" -DCMAKE_BUILD_TYPE=Debug -DQXCAM_SANITIZE=ON \
+        "${NATIVE_ARGS[@]}" || return 1
     ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$BUILD/asan"
@@ -84,14 +104,15 @@ stage_asan() {
 # tests cover without them. One suppression: the allocator-refusal test
 # asks calloc for the whole address space on purpose, which memcheck flags
 # as a fishy size.
-VALGRIND_PROGRAMS=(qxcam_unit_tests qxcam_host_tests qxcam_integration_tests qxcam-example)
+VALGRIND_PROGRAMS=(qxcam_unit_tests qxcam_host_tests qxcam_integration_tests qxcam_common_tests qxcam-example)
 stage_valgrind() {
     if ! command -v valgrind >/dev/null 2>&1; then
         echo "valgrind is not installed"
         return 1
     fi
     if [ "$LINUX_BUILT" != 1 ]; then
-        configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo || return 1
+        configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${NATIVE_ARGS[@]}" ||
+            return 1
     fi
     local supp=$LOGS/valgrind.supp
     cat >"$supp" <<'SUPP'
@@ -125,37 +146,82 @@ SUPP
     return $failed
 }
 
-# Robustness: a short run of each fuzzer (scripts/fuzz.sh, 60 s each, clang
-# with libFuzzer, AddressSanitizer and UndefinedBehaviorSanitizer). It prints
-# the inputs executed and the crashes found per fuzzer.
+# Robustness: a short run of the fuzzers, all of them side by side for 60 s
+# (scripts/fuzz.sh, clang with libFuzzer, AddressSanitizer and
+# UndefinedBehaviorSanitizer). It prints the inputs executed and the crashes
+# found per fuzzer.
 stage_fuzz() {
     QXCAM_FUZZ_BUILD="$BUILD/fuzz" QXCAM_JOBS="$JOBS" bash "$ROOT/scripts/fuzz.sh" --short
 }
 
-stage_windows() {
-    configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" || return 1
-    # Only Windows' own DLLs and ours may be imported: the GCC runtimes are
-    # linked in.
-    local file bad=0
-    for file in "$BUILD"/windows/bin/*.dll "$BUILD"/windows/bin/*.exe; do
+# check_windows_imports <build> <objdump>: the DLLs and programs of a
+# Windows build import only Windows' own DLLs and ours (the GCC runtimes are
+# linked in).
+check_windows_imports() {
+    local file dll bad=0
+    for file in "$1"/bin/*.dll "$1"/bin/*.exe; do
         [ -e "$file" ] || continue
         while read -r dll; do
             case "${dll,,}" in
             kernel32.dll | msvcrt.dll | user32.dll | advapi32.dll | ws2_32.dll | gdi32.dll) ;;
+            version.dll) ;;
             qxcam.dll | qxfileio.dll | qxmemleak.dll | qxkernel.dll) ;;
             *)
                 echo "$(basename "$file") imports $dll"
                 bad=1
                 ;;
             esac
-        done < <(i686-w64-mingw32-objdump -p "$file" | sed -n 's/^\s*DLL Name: //p')
+        done < <("$2" -p "$file" | sed -n 's/^\s*DLL Name: //p')
     done
     if [ $bad -ne 0 ]; then
         echo "--- a Windows binary depends on a DLL that Windows does not have"
         return 1
     fi
+}
+
+stage_windows() {
+    configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" || return 1
+    check_windows_imports "$BUILD/windows" i686-w64-mingw32-objdump || return 1
     run_ctest "$BUILD/windows"
+}
+
+# The 64-bit DLLs, for 64-bit hosts: the same tests, exports and imports.
+stage_windows64() {
+    configure_and_build "$BUILD/windows64" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-x86_64.cmake" || return 1
+    check_windows_imports "$BUILD/windows64" x86_64-w64-mingw32-objdump || return 1
+    run_ctest "$BUILD/windows64"
+}
+
+# The plain Release build with every default option, as a distribution or a
+# user on another compiler makes it: with GCC, with Clang, and with the
+# 32-bit MinGW toolchain. The other stages test what these build, so they are
+# built only; a compiler warning fails the stage all the same.
+stage_plain() {
+    local name log failed=0
+    for name in gcc clang mingw; do
+        log="$LOGS/plain-$name.build.log"
+        if ! (
+            unset CC CXX
+            case $name in
+            gcc) export CC=gcc CXX=g++ ;;
+            clang) export CC=clang CXX=clang++ ;;
+            esac
+            args=(-DCMAKE_BUILD_TYPE=Release)
+            if [ "$name" = mingw ]; then
+                args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake")
+            fi
+            configure_and_build_as_is "$BUILD/plain-$name" "${args[@]}"
+        ); then
+            failed=1
+        elif grep -q 'warning:' "$log"; then
+            echo "--- plain-$name built with warnings (log: $log):"
+            grep -A3 'warning:' "$log" | head -n 40
+            failed=1
+        fi
+    done
+    return $failed
 }
 
 run_stage() {

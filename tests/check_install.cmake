@@ -1,19 +1,32 @@
-# Installs a build into a fresh prefix and builds a tiny C host against it,
-# once through find_package(qxCam) and once through pkg-config:
+# Builds the packages of a build, unpacks them into a fresh root, and builds
+# and runs tests/consumer against what was unpacked, once through
+# find_package(qxCam) and once through pkg-config:
 #   cmake -DBUILD_DIR=<build> -DCONSUMER_DIR=<tests/consumer> -DWORK_DIR=<scratch>
-#         -DC_COMPILER=<cc> [-DPKG_CONFIG=<pkg-config>] [-DGENERATOR=<name>]
-#         [-DC_FLAGS=<flags for compiling and linking the consumer>]
+#         -DFORMAT=deb|zip -DVERSION=<project version> -DSAMPLE=<sample path file>
+#         -DC_COMPILER=<cc> -DPKG_CONFIG=<pkg-config> [-DGENERATOR=<name>]
+#         deb: -DLIBDIR=<lib folder below the prefix> [-DTOOLS=<programs packaged>]
+#              [-DC_FLAGS=<flags for compiling and linking the consumer>]
+#         zip: -DTOOLCHAIN_FILE=<file> -DEMULATOR=<runs a Windows program>
 #         -P check_install.cmake
-# C_FLAGS carries the sanitizer flags when the libraries are sanitized.
-foreach(var BUILD_DIR CONSUMER_DIR WORK_DIR C_COMPILER)
-    if(NOT DEFINED ${var})
+# deb: the Debian packages (named after the SONAME, dependencies from
+# dpkg-shlibdeps, each file where Debian puts it) and the .tar.gz, which
+# holds the same install tree. zip: the Windows archive, whose example host
+# runs as unpacked. C_FLAGS carries the sanitizer flags when the libraries
+# are sanitized.
+cmake_minimum_required(VERSION 3.20)
+foreach(var BUILD_DIR CONSUMER_DIR WORK_DIR FORMAT VERSION SAMPLE C_COMPILER PKG_CONFIG)
+    if(NOT DEFINED ${var} OR "${${var}}" STREQUAL "")
         message(FATAL_ERROR "check_install: ${var} is not set")
     endif()
 endforeach()
 
-function(run)
-    execute_process(COMMAND ${ARGN} RESULT_VARIABLE result OUTPUT_VARIABLE out
-        ERROR_VARIABLE out)
+# run_in(<dir> <command...>): runs it in dir, fails the test on a non-zero
+# exit; the output (stdout and stderr, carriage returns dropped) lands in
+# run_output. run(<command...>) runs it here.
+function(run_in dir)
+    execute_process(COMMAND ${ARGN} WORKING_DIRECTORY ${dir} RESULT_VARIABLE result
+        OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    string(REPLACE "\r" "" out "${out}")
     if(NOT result EQUAL 0)
         string(REPLACE ";" " " shown "${ARGN}")
         message(FATAL_ERROR "failed (${result}): ${shown}\n${out}")
@@ -21,46 +34,296 @@ function(run)
     set(run_output "${out}" PARENT_SCOPE)
 endfunction()
 
-set(prefix ${WORK_DIR}/prefix)
-file(REMOVE_RECURSE ${WORK_DIR})
-file(MAKE_DIRECTORY ${WORK_DIR})
+function(run)
+    run_in(${WORK_DIR} ${ARGN})
+    set(run_output "${run_output}" PARENT_SCOPE)
+endfunction()
 
-run(${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${prefix})
+function(fail text)
+    message(FATAL_ERROR "${text}")
+endfunction()
 
-# find_package(qxCam) with qxCam::qxCam and the host libraries.
-set(generatorArgs "")
-if(DEFINED GENERATOR)
-    set(generatorArgs -G ${GENERATOR})
-endif()
-run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${WORK_DIR}/consumer ${generatorArgs}
-    -DCMAKE_PREFIX_PATH=${prefix} -DCMAKE_C_COMPILER=${C_COMPILER}
-    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
-run(${CMAKE_COMMAND} --build ${WORK_DIR}/consumer)
-find_program(consumer qxcam_consumer PATHS ${WORK_DIR}/consumer NO_DEFAULT_PATH REQUIRED)
-run(${consumer})
-message(STATUS "find_package consumer: ${run_output}")
+# files_below(<var> <dir>): every file and link below dir, relative, sorted.
+function(files_below var dir)
+    file(GLOB_RECURSE files LIST_DIRECTORIES false RELATIVE ${dir} ${dir}/*)
+    list(SORT files)
+    set(${var} ${files} PARENT_SCOPE)
+endfunction()
 
-# pkg-config: the flags of the installed qxCam.pc only.
-if(DEFINED PKG_CONFIG AND PKG_CONFIG)
-    file(GLOB pcFiles ${prefix}/lib*/pkgconfig/qxCam.pc ${prefix}/lib/*/pkgconfig/qxCam.pc)
-    list(GET pcFiles 0 pcFile)
-    get_filename_component(pcDir ${pcFile} DIRECTORY)
-    set(ENV{PKG_CONFIG_PATH} ${pcDir})
-    run(${PKG_CONFIG} --cflags --libs qxCam)
-    string(STRIP "${run_output}" flags)
-    separate_arguments(flags UNIX_COMMAND "${flags}")
-    set(exe ${WORK_DIR}/pkgconfig_consumer)
-    separate_arguments(extraFlags UNIX_COMMAND "${C_FLAGS}")
-    run(${C_COMPILER} -std=c99 ${extraFlags} -DCONSUMER_CAMERA_ONLY ${CONSUMER_DIR}/main.c ${flags}
-        -o ${exe})
-    # The library directory from the same flags, for the loader.
-    set(libDir "")
-    foreach(flag IN LISTS flags)
-        if(flag MATCHES "^-L(.+)$")
-            set(libDir ${CMAKE_MATCH_1})
+# check_layout(<what> <files> <regex>...): every file matches one of the
+# regexes, and every regex matches a file.
+function(check_layout what files)
+    set(patterns ${ARGN})
+    foreach(file IN LISTS files)
+        set(matched FALSE)
+        foreach(pattern IN LISTS patterns)
+            if(file MATCHES "^${pattern}$")
+                set(matched TRUE)
+                break()
+            endif()
+        endforeach()
+        if(NOT matched)
+            fail("${what} holds ${file}, which does not belong there")
         endif()
     endforeach()
-    set(ENV{LD_LIBRARY_PATH} ${libDir})
-    run(${exe})
-    message(STATUS "pkg-config consumer: ${run_output}")
+    foreach(pattern IN LISTS patterns)
+        set(hits ${files})
+        list(FILTER hits INCLUDE REGEX "^${pattern}$")
+        if(NOT hits)
+            fail("${what} has no file matching ${pattern}")
+        endif()
+    endforeach()
+endfunction()
+
+# check_report(<how> <output>): the consumer's run, as a host sees it.
+function(check_report how output)
+    string(REGEX REPLACE "\n.*" "" first "${output}")
+    if(NOT first STREQUAL "qxCam ${VERSION}")
+        fail("${how} consumer: the header says \"${first}\", not qxCam ${VERSION}")
+    endif()
+    if(NOT output MATCHES "Monitor deactivated ok:\nAverage FPS     : 60\\.00\n"
+       OR NOT output MATCHES "\nAverage Vertices: 24\n")
+        fail("${how} consumer: no report of a run at 60 frames per second:\n${output}")
+    endif()
+    if(NOT output MATCHES "consumer flew ([0-9]+) frames, the kernel counted ([0-9]+)"
+       OR NOT CMAKE_MATCH_1 STREQUAL CMAKE_MATCH_2 OR CMAKE_MATCH_1 EQUAL 0)
+        fail("${how} consumer: the frames flown and counted differ:\n${output}")
+    endif()
+    message(STATUS "${how} consumer:\n${output}")
+endfunction()
+
+# A consumer folder with the sample path where the library's name rule
+# looks for it.
+function(consumer_dir dir)
+    file(MAKE_DIRECTORY ${dir}/base/__worlds)
+    configure_file(${SAMPLE} ${dir}/base/__worlds/sample.quorFlyCam COPYONLY)
+endfunction()
+
+string(REPLACE "." "\\." version_re "${VERSION}")
+string(REGEX MATCH "^[0-9]+" major "${VERSION}")
+set(root ${WORK_DIR}/root)
+file(REMOVE_RECURSE ${WORK_DIR})
+file(MAKE_DIRECTORY ${root})
+set(generator_args "")
+if(DEFINED GENERATOR)
+    set(generator_args -G ${GENERATOR})
+endif()
+separate_arguments(extra_flags UNIX_COMMAND "${C_FLAGS}")
+set(headers qxCam qxFileIO qxMemLeak qxKernel)
+set(libraries qxCam qxFileIO qxMemLeak qxKernel)
+
+if(FORMAT STREQUAL "deb")
+    if(NOT DEFINED LIBDIR)
+        message(FATAL_ERROR "check_install: LIBDIR is not set")
+    endif()
+    foreach(generator DEB TGZ)
+        run(${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackConfig.cmake -G ${generator}
+            -B ${WORK_DIR}/packages)
+    endforeach()
+    file(GLOB debs ${WORK_DIR}/packages/*.deb)
+
+    # The runtime package is named after the SONAME: libqxCam.so.1 -> libqxcam1.
+    set(lib ${LIBDIR})
+    set(runtime "")
+    set(names "")
+    foreach(deb IN LISTS debs)
+        run(dpkg-deb -f ${deb} Package)
+        string(STRIP "${run_output}" name)
+        list(APPEND names ${name})
+        set(deb_${name} ${deb})
+        set(unpacked ${WORK_DIR}/unpacked/${name})
+        file(MAKE_DIRECTORY ${unpacked})
+        run(dpkg-deb -x ${deb} ${unpacked})
+        run(dpkg-deb -x ${deb} ${root})
+        files_below(files_${name} ${unpacked})
+        if(EXISTS ${unpacked}/usr/${lib}/libqxCam.so.${VERSION})
+            run(readelf -d ${unpacked}/usr/${lib}/libqxCam.so.${VERSION})
+            if(NOT run_output MATCHES "Library soname: \\[libqxCam\\.so\\.([0-9]+)\\]")
+                fail("libqxCam.so.${VERSION} has no SONAME")
+            endif()
+            set(soname_major ${CMAKE_MATCH_1})
+            set(runtime ${name})
+        endif()
+    endforeach()
+    if(NOT soname_major STREQUAL major OR NOT runtime STREQUAL "libqxcam${major}")
+        fail("the library (SONAME major ${soname_major}) is in package '${runtime}', "
+            "not libqxcam${major}")
+    endif()
+    set(expected_names ${runtime} libqxcam-dev)
+    if(TOOLS)
+        list(APPEND expected_names qxcam-tools)
+    endif()
+    list(SORT names)
+    list(SORT expected_names)
+    if(NOT names STREQUAL expected_names)
+        fail("the packages are ${names}, not ${expected_names}")
+    endif()
+
+    # Each file where Debian puts it, and the licence in every package.
+    set(runtime_files "usr/share/doc/${runtime}/copyright")
+    set(dev_files "usr/share/doc/libqxcam-dev/copyright" "usr/${lib}/cmake/qxCam/qxCamConfig\\.cmake"
+        "usr/${lib}/cmake/qxCam/qxCamConfigVersion\\.cmake" "usr/${lib}/cmake/qxCam/qxCamTargets.*\\.cmake")
+    foreach(name IN LISTS libraries)
+        list(APPEND runtime_files "usr/${lib}/lib${name}\\.so\\.${major}" "usr/${lib}/lib${name}\\.so\\.${version_re}")
+        list(APPEND dev_files "usr/${lib}/lib${name}\\.so" "usr/${lib}/pkgconfig/${name}\\.pc")
+    endforeach()
+    foreach(name IN LISTS headers)
+        list(APPEND dev_files "usr/include/qxCam/${name}\\.h")
+    endforeach()
+    check_layout(${runtime} "${files_${runtime}}" ${runtime_files})
+    check_layout(libqxcam-dev "${files_libqxcam-dev}" ${dev_files})
+    if(TOOLS)
+        set(tools_files "usr/share/doc/qxcam-tools/copyright")
+        foreach(program IN LISTS TOOLS)
+            list(APPEND tools_files "usr/bin/${program}")
+        endforeach()
+        check_layout(qxcam-tools "${files_qxcam-tools}" ${tools_files})
+    endif()
+
+    # Dependencies: dpkg-shlibdeps found the C++ runtime, the development
+    # package asks for its exact runtime, and the runtime package tells
+    # packages linking the library which one they need (its shlibs).
+    foreach(name IN LISTS names)
+        run(dpkg-deb -f ${deb_${name}} Depends)
+        set(depends_${name} "${run_output}")
+    endforeach()
+    if(NOT depends_${runtime} MATCHES "libstdc\\+\\+6")
+        fail("${runtime} depends on '${depends_${runtime}}': no dependency from dpkg-shlibdeps")
+    endif()
+    if(NOT depends_libqxcam-dev MATCHES "${runtime} \\(= ${version_re}\\)")
+        fail("libqxcam-dev depends on '${depends_libqxcam-dev}', not on ${runtime} (= ${VERSION})")
+    endif()
+    if(TOOLS AND NOT (depends_qxcam-tools MATCHES "${runtime} \\(= ${version_re}\\)"
+                      AND depends_qxcam-tools MATCHES "libstdc\\+\\+6"))
+        fail("qxcam-tools depends on '${depends_qxcam-tools}'")
+    endif()
+    run(dpkg-deb -I ${deb_${runtime}} shlibs)
+    if(NOT run_output MATCHES "libqxCam ${major} ${runtime} \\(>= ${version_re}\\)")
+        fail("${runtime} has no shlibs entry for libqxCam:\n${run_output}")
+    endif()
+
+    # The .tar.gz is the same install tree, with README and licence in place
+    # of the packages' copyright files.
+    file(GLOB tgz ${WORK_DIR}/packages/*.tar.gz)
+    file(MAKE_DIRECTORY ${WORK_DIR}/tgz)
+    run_in(${WORK_DIR}/tgz ${CMAKE_COMMAND} -E tar xf ${tgz})
+    file(GLOB tgz_top ${WORK_DIR}/tgz/*)
+    files_below(tgz_files ${tgz_top})
+    set(deb_tree "share/doc/qxCam/LICENSE" "share/doc/qxCam/README.md")
+    foreach(name IN LISTS names)
+        foreach(file IN LISTS files_${name})
+            if(NOT file MATCHES "^usr/share/doc/")
+                string(REGEX REPLACE "^usr/" "" file "${file}")
+                list(APPEND deb_tree ${file})
+            endif()
+        endforeach()
+    endforeach()
+    list(SORT deb_tree)
+    if(NOT tgz_files STREQUAL deb_tree)
+        fail("the .tar.gz holds\n  ${tgz_files}\nbut the packages\n  ${deb_tree}")
+    endif()
+
+    set(prefix ${root}/usr)
+    set(lib_dir ${prefix}/${lib})
+    set(pc_dir ${lib_dir}/pkgconfig)
+    set(toolchain_args -DCMAKE_C_COMPILER=${C_COMPILER})
+    set(runner "")
+    set(exe_suffix "")
+elseif(FORMAT STREQUAL "zip")
+    foreach(var TOOLCHAIN_FILE EMULATOR)
+        if(NOT DEFINED ${var})
+            message(FATAL_ERROR "check_install: ${var} is not set")
+        endif()
+    endforeach()
+    run(${CMAKE_CPACK_COMMAND} --config ${BUILD_DIR}/CPackConfig.cmake -G ZIP -B ${WORK_DIR}/packages)
+    file(GLOB zip ${WORK_DIR}/packages/*.zip)
+    run_in(${root} ${CMAKE_COMMAND} -E tar xf ${zip})
+    file(GLOB prefix ${root}/*)
+    files_below(zip_files ${prefix})
+    set(zip_layout "share/doc/qxCam/README\\.md" "share/doc/qxCam/LICENSE" "bin/qxcam-example\\.exe"
+        "bin/base/__worlds/sample\\.quorFlyCam" "lib/cmake/qxCam/qxCamConfig\\.cmake"
+        "lib/cmake/qxCam/qxCamConfigVersion\\.cmake" "lib/cmake/qxCam/qxCamTargets.*\\.cmake")
+    foreach(name IN LISTS libraries)
+        list(APPEND zip_layout "bin/${name}\\.dll" "lib/lib${name}\\.dll\\.a" "lib/pkgconfig/${name}\\.pc")
+    endforeach()
+    foreach(name IN LISTS headers)
+        list(APPEND zip_layout "include/qxCam/${name}\\.h")
+    endforeach()
+    check_layout("the zip" "${zip_files}" ${zip_layout})
+
+    # The example host runs where it was unpacked.
+    run_in(${prefix}/bin ${EMULATOR} ${prefix}/bin/qxcam-example.exe)
+    if(NOT run_output MATCHES "Monitor deactivated ok:")
+        fail("the zip's example host printed no report:\n${run_output}")
+    endif()
+
+    set(lib_dir ${prefix}/lib)
+    set(pc_dir ${lib_dir}/pkgconfig)
+    # A cross build looks for packages below its toolchain's root only, so
+    # it is pointed at the unpacked package itself.
+    set(toolchain_args -DCMAKE_TOOLCHAIN_FILE=${TOOLCHAIN_FILE} -DqxCam_DIR=${lib_dir}/cmake/qxCam)
+    set(runner ${EMULATOR})
+    set(exe_suffix .exe)
+else()
+    message(FATAL_ERROR "check_install: FORMAT must be deb or zip")
+endif()
+
+# find_package(qxCam) of exactly this version, with qxCam::qxCam and
+# qxCam::qxKernel, from the unpacked root and nowhere else.
+set(cmake_consumer ${WORK_DIR}/cmake_consumer)
+run(${CMAKE_COMMAND} -S ${CONSUMER_DIR} -B ${cmake_consumer} ${generator_args}
+    -DCMAKE_PREFIX_PATH=${prefix} ${toolchain_args} -DQXCAM_EXPECTED_VERSION=${VERSION}
+    "-DCMAKE_C_FLAGS=${C_FLAGS}" "-DCMAKE_EXE_LINKER_FLAGS=${C_FLAGS}")
+file(STRINGS ${cmake_consumer}/CMakeCache.txt found_dir REGEX "^qxCam_DIR:")
+if(NOT found_dir MATCHES "=${root}/")
+    fail("find_package(qxCam) found ${found_dir}, not the unpacked package")
+endif()
+run(${CMAKE_COMMAND} --build ${cmake_consumer})
+
+# pkg-config: the unpacked .pc files only.
+set(ENV{PKG_CONFIG_LIBDIR} ${pc_dir})
+unset(ENV{PKG_CONFIG_PATH})
+run(${PKG_CONFIG} --modversion qxCam)
+string(STRIP "${run_output}" pc_version)
+if(NOT pc_version STREQUAL VERSION)
+    fail("qxCam.pc says version ${pc_version}, not ${VERSION}")
+endif()
+run(${PKG_CONFIG} --cflags --libs qxCam qxKernel)
+string(STRIP "${run_output}" pc_flags)
+separate_arguments(pc_flags UNIX_COMMAND "${pc_flags}")
+set(pc_consumer ${WORK_DIR}/pkgconfig_consumer)
+file(MAKE_DIRECTORY ${pc_consumer})
+run(${C_COMPILER} -std=c99 ${extra_flags} ${CONSUMER_DIR}/main.c ${pc_flags}
+    -o ${pc_consumer}/qxcam_consumer${exe_suffix})
+
+foreach(how cmake pkgconfig)
+    if(how STREQUAL "cmake")
+        set(dir ${cmake_consumer})
+    else()
+        set(dir ${pc_consumer})
+    endif()
+    consumer_dir(${dir})
+    if(FORMAT STREQUAL "zip")
+        # Windows finds DLLs beside the program.
+        file(GLOB dlls ${prefix}/bin/*.dll)
+        file(COPY ${dlls} DESTINATION ${dir})
+    endif()
+    set(ENV{LD_LIBRARY_PATH} ${lib_dir})
+    run_in(${dir} ${runner} ${dir}/qxcam_consumer${exe_suffix})
+    set(output_${how} "${run_output}")
+endforeach()
+check_report(find_package "${output_cmake}")
+if(NOT output_pkgconfig STREQUAL output_cmake)
+    fail("the pkg-config consumer printed\n${output_pkgconfig}\nthe find_package one\n${output_cmake}")
+endif()
+
+# The installed tools tell the same version; they find the libraries of
+# the package through their own run path.
+if(FORMAT STREQUAL "deb" AND "qxcam" IN_LIST TOOLS)
+    unset(ENV{LD_LIBRARY_PATH})
+    run(${prefix}/bin/qxcam --version)
+    string(STRIP "${run_output}" tool_version)
+    if(NOT tool_version STREQUAL "qxcam ${VERSION}")
+        fail("qxcam --version printed '${tool_version}', not 'qxcam ${VERSION}'")
+    endif()
 endif()

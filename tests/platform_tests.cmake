@@ -40,19 +40,79 @@ set_target_properties(qxcam_header_c PROPERTIES C_STANDARD 99 C_STANDARD_REQUIRE
 qxcam_set_warnings(qxcam_header_c)
 target_compile_options(qxcam_header_c PRIVATE -Wpedantic)
 
-# --- Install and consume (Linux) ------------------------------------------
-if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
-    find_program(QXCAM_PKG_CONFIG pkg-config)
-    set(qxcam_consumer_flags "")
-    if(QXCAM_SANITIZE)
-        set(qxcam_consumer_flags "-fsanitize=address,undefined")
+# --- Packages, installed and used by a C host ----------------------------
+# Linux: the Debian packages and the .tar.gz; Windows: the zip, with the
+# consumer cross-built and run through the emulator.
+find_program(QXCAM_PKG_CONFIG NAMES pkg-config pkgconf)
+if(QXCAM_INSTALL AND QXCAM_PKG_CONFIG)
+    set(qxcam_package_args -DBUILD_DIR=${PROJECT_BINARY_DIR}
+        -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/consumer
+        -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package_test
+        -DVERSION=${PROJECT_VERSION} -DSAMPLE=${QXCAM_SAMPLE_FLIGHT}
+        -DC_COMPILER=${CMAKE_C_COMPILER} -DPKG_CONFIG=${QXCAM_PKG_CONFIG}
+        "-DGENERATOR=${CMAKE_GENERATOR}")
+    if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_TOOLCHAIN_FILE AND QXCAM_BUILD_EXAMPLES)
+        list(APPEND qxcam_package_args -DFORMAT=zip -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
+            -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+        set(qxcam_package_test ON)
+    elseif(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
+        find_program(QXCAM_DPKG_DEB dpkg-deb)
+        find_program(QXCAM_DPKG_SHLIBDEPS dpkg-shlibdeps)
+        set(qxcam_consumer_flags "")
+        if(QXCAM_SANITIZE)
+            set(qxcam_consumer_flags "-fsanitize=address,undefined")
+        endif()
+        set(qxcam_tools_packaged "")
+        if(QXCAM_BUILD_TOOLS)
+            list(APPEND qxcam_tools_packaged qxcam)
+        endif()
+        if(QXCAM_BUILD_VIEWER)
+            list(APPEND qxcam_tools_packaged qxcam-viewer)
+        endif()
+        string(REPLACE ";" "\\;" qxcam_tools_packaged "${qxcam_tools_packaged}")
+        list(APPEND qxcam_package_args -DFORMAT=deb -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
+            "-DTOOLS=${qxcam_tools_packaged}" "-DC_FLAGS=${qxcam_consumer_flags}")
+        set(qxcam_package_test ${QXCAM_DPKG_DEB})
+        if(NOT QXCAM_DPKG_DEB OR NOT QXCAM_DPKG_SHLIBDEPS)
+            message(WARNING "dpkg-deb or dpkg-shlibdeps not found (install dpkg-dev): "
+                "the package test is not registered")
+            set(qxcam_package_test OFF)
+        endif()
     endif()
-    add_test(NAME install_and_consume
-        COMMAND ${CMAKE_COMMAND} -DBUILD_DIR=${PROJECT_BINARY_DIR}
-            -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/consumer
-            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/install_test
-            -DC_COMPILER=${CMAKE_C_COMPILER} -DPKG_CONFIG=${QXCAM_PKG_CONFIG}
-            "-DGENERATOR=${CMAKE_GENERATOR}" "-DC_FLAGS=${qxcam_consumer_flags}"
-            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
-    set_tests_properties(install_and_consume PROPERTIES TIMEOUT 300)
+    if(qxcam_package_test)
+        add_test(NAME packages_install_and_consume
+            COMMAND ${CMAKE_COMMAND} ${qxcam_package_args}
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/check_install.cmake)
+        # The example host and the consumers load the sample flight too.
+        set_tests_properties(packages_install_and_consume PROPERTIES TIMEOUT 600
+            RESOURCE_LOCK qxcam_sample_flight)
+    endif()
+elseif(QXCAM_INSTALL)
+    message(WARNING "pkg-config not found: the package test is not registered")
+endif()
+
+# --- The DLLs' version resources (Windows) ---------------------------------
+if(WIN32)
+    add_executable(qxcam_dll_versions dll_versions.c)
+    target_include_directories(qxcam_dll_versions PRIVATE ${PROJECT_SOURCE_DIR}/include)
+    target_link_libraries(qxcam_dll_versions PRIVATE version)
+    qxcam_set_warnings(qxcam_dll_versions)
+    add_test(NAME dll_version_resources_match_the_header
+        COMMAND qxcam_dll_versions $<TARGET_FILE_NAME:qxCam> $<TARGET_FILE_NAME:qxFileIO>
+            $<TARGET_FILE_NAME:qxMemLeak> $<TARGET_FILE_NAME:qxKernel>
+        WORKING_DIRECTORY ${CMAKE_RUNTIME_OUTPUT_DIRECTORY})
+endif()
+
+# --- Configuring: the library alone, as a subproject, and missing
+# dependencies (Linux) ---------------------------------------------------------
+if(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING AND NOT QXCAM_SANITIZE)
+    add_test(NAME configure_needs_only_what_the_parts_need
+        COMMAND ${CMAKE_COMMAND} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
+            -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/consumer -DSAMPLE=${QXCAM_SAMPLE_FLIGHT}
+            -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/configure_test
+            -DC_COMPILER=${CMAKE_C_COMPILER} -DCXX_COMPILER=${CMAKE_CXX_COMPILER}
+            "-DGENERATOR=${CMAKE_GENERATOR}"
+            -P ${CMAKE_CURRENT_SOURCE_DIR}/check_configure.cmake)
+    set_tests_properties(configure_needs_only_what_the_parts_need PROPERTIES TIMEOUT 600
+        RESOURCE_LOCK qxcam_sample_flight)
 endif()
