@@ -18,6 +18,10 @@
  * - Angles are in radians. Distances along a path are measured along the
  *   straight chords between knots, not along the curve.
  * - All values are 32-bit floats.
+ * - qxResult is 32 bits everywhere. The host libraries' counts and sizes
+ *   are unsigned long, which stays 32 bits in the 64-bit Windows DLLs as in
+ *   the 32-bit ones (only pointers grow), so the interface is the same in
+ *   both; on 64-bit Linux it is 64 bits.
  * - There is one camera per process. Every function must be called from one
  *   thread at a time (the host's frame loop); none blocks, none allocates per
  *   frame, none throws.
@@ -38,6 +42,13 @@
  *   be allocated) no key is read: the orientation is the identity.
  * - A path of one knot is one segment of length 0 from knot 0 to itself.
  *   Within a segment of length 0 the camera stands at its start (t = 0).
+ * - The curve holds the first 1024 knots; beyond them a path is flown knot
+ *   to knot: the camera stands at the knot that starts each such segment.
+ * - Knots need not be finite. A position or orientation that would not be
+ *   finite keeps the previous one, and a chord whose length is not finite
+ *   (a knot that is not, or two knots too far apart for a float) is passed
+ *   over like one of length 0, so every view matrix stays finite while the
+ *   camera's position does and every run ends.
  * - Nothing ever reads outside the knot or key arrays, and every step of
  *   playback finishes in time bounded by the knot count.
  *
@@ -50,11 +61,24 @@
 
 #include <stdint.h>
 
+/* The library's version; the build refuses to configure when these differ
+ * from the project's version, so the header, the packages and the shared
+ * library's version always agree. */
 #define QXCAM_VERSION_MAJOR 1
 #define QXCAM_VERSION_MINOR 0
 #define QXCAM_VERSION_PATCH 0
 /* Version as one number: major * 10000 + minor * 100 + patch. */
 #define QXCAM_VERSION 10000
+/* Version as text, "major.minor.patch", as the programs' --version print it. */
+#define QXCAM_VERSION_STRING "1.0.0"
+
+/* The most knots a path file may hold (its count field, the closing copy
+ * included). quorFlyCam_LoadPath refuses a larger count with E_FAIL before it
+ * reads a knot, so every load ends quickly whatever the file says: the knot
+ * array grows ten knots at a time, so a load copies about N * N / 20 knots
+ * (the largest accepted load takes some 15 ms on a current machine). The
+ * curve holds 1024 points; beyond them a path is flown knot to knot. */
+#define QXCAM_MAX_FILE_KNOTS 16384
 
 /* QXCAM_API marks the exported functions. Define QXCAM_STATIC when the
  * library's objects are linked into the program directly. */
@@ -168,11 +192,15 @@ QXCAM_FUNC qxResult quorFlyCam_SavePath(const char* name);
 /* Reads a path file (name rule as for quorFlyCam_SavePath) and, only when
  * the whole file is good, replaces the path with its knots, rebuilds, and
  * rewinds to knot 0 in FC_STOPPED. A negative or zero count gives an empty
- * path; bytes after the last knot are ignored. All or nothing: on E_FAIL
+ * path; bytes after the last knot are ignored. The file holds no closed
+ * flag: the curve is built with the flag of this camera's last
+ * quorFlyCam_StopRecording (0 on a new camera). All or nothing: on E_FAIL
  * (no camera, a path over 255 characters, a missing file, a short or wrong
- * header, a short count, a short knot, an allocation failure) the camera is
- * exactly as it was. Every opened file is closed. A loaded path of one knot
- * has no keys. The file is opened for reading with share mode 0, so a load
+ * header, a short count, a count above QXCAM_MAX_FILE_KNOTS, a short knot,
+ * an allocation failure) the camera is exactly as it was. Every opened file
+ * is closed. A loaded path of one knot has no keys. Knots that are not
+ * finite are loaded as they are (see Paths above). The file is opened for
+ * reading with share mode 0, so a load
  * fails with E_FAIL while another handle, in this or another process, has
  * the same file open. */
 QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name);
@@ -201,8 +229,9 @@ QXCAM_FUNC qxResult quorFlyCam_Pause(void);
  * to its console, the camera is rewound and the matrix shows knot 0. Without
  * knots the call just enters FC_STOPPED (no report). A step that is not
  * finite leaves the camera where it is. Any step finishes in time bounded by
- * the knot count. In every other state nothing happens and *view is not
- * written. S_OK, or E_FAIL without a camera. */
+ * the knot count. The matrices are the same bit for bit whatever came before
+ * (a pause, a bank change, another camera). In every other state nothing
+ * happens and *view is not written. S_OK, or E_FAIL without a camera. */
 QXCAM_FUNC qxResult quorFlyCam_Update(float dt, qxMatrix4* view);
 
 /* Seeks the segment and the distance into it that lie `distance` along the
@@ -222,11 +251,13 @@ QXCAM_FUNC void quorFlyCam_SetPosition(float distance);
 QXCAM_FUNC qxResult quorFlyCam_SetSpeed(float speed);
 
 /* Stores the bank factor (0 = no roll; larger rolls harder into turns) and
- * rebuilds the keys. It does not rewind: the orientation changes at the next
- * advance or rewind. E_FAIL without a camera or while FC_PLAYING (nothing
- * changes then), or when the keys could not be allocated (the path then has
- * no keys); else S_OK. A bank that makes a roll undefined (NaN, or a negative
- * bank in a very tight turn) leaves that key unrolled. */
+ * rebuilds the keys; the curve too, unless it still holds exactly this
+ * camera's knots (the bank does not shape it). It does not rewind: the
+ * orientation changes at the next advance or rewind. E_FAIL without a
+ * camera or while FC_PLAYING (nothing changes then), or when the keys could
+ * not be allocated (the path then has no keys); else S_OK. A bank that
+ * makes a roll undefined (NaN, or a negative bank in a very tight turn)
+ * leaves that key unrolled. */
 QXCAM_FUNC qxResult quorFlyCam_SetBank(float bank);
 
 /* Stores the number of loops a run lasts, unchecked; 0 or less ends a run at

@@ -5,7 +5,7 @@
 #include <cstring>
 
 #include "host/host_api.h"
-#include "host/tracked_memory.h"
+#include "testing/test_hooks.h"
 
 FakeHost fakeHost;
 
@@ -148,7 +148,7 @@ int zekCloseHandle(void* handle)
     return 1;
 }
 
-int zekMemLeak_Alloc(void* address, char* file, int line)
+int zekMemLeak_Alloc(void* address, const char* file, int line)
 {
     fakeHost.calls.push_back("zekMemLeak_Alloc(" + std::string(file) + ":" + std::to_string(line) +
                              ")");
@@ -159,7 +159,7 @@ int zekMemLeak_Alloc(void* address, char* file, int line)
     return 1;
 }
 
-int zekMemLeak_AllocFailed(unsigned long bytes, char* file, int line)
+int zekMemLeak_AllocFailed(unsigned long bytes, const char* file, int line)
 {
     fakeHost.calls.push_back("zekMemLeak_AllocFailed(" + std::to_string(bytes) + "," +
                              std::string(file) + ":" + std::to_string(line) + ")");
@@ -183,7 +183,7 @@ void zekKernel_GetLaunchDirectory(char* buffer)
     std::snprintf(buffer, 256, "%s", fakeHost.launchDirectory.c_str());
 }
 
-long zekConsole_Print(char* format, ...)
+long zekConsole_Print(const char* format, ...)
 {
     char text[512];
     va_list args;

@@ -8,6 +8,7 @@ extern "C" int qxcamHeaderCheckC(void);
 
 static_assert(sizeof(qxVec3) == 12, "three packed floats");
 static_assert(sizeof(qxMatrix4) == 64, "sixteen floats");
+static_assert(sizeof(qxResult) == 4, "32-bit results on every platform, 64-bit Windows too");
 static_assert(S_OK == 0, "S_OK");
 static_assert(static_cast<uint32_t>(E_FAIL) == 0x80004005u, "E_FAIL");
 static_assert(FC_UNINITIALIZED == 0 && FC_RECORDING == 1 && FC_PLAYING == 2 && FC_STOPPED == 3,

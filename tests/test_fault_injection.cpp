@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -13,12 +14,12 @@
 #include "camera_fixture.h"
 #include "camera_image.h"
 #include "fake_host.h"
-#include "host/tracked_memory.h"
 #include "math_expect.h"
 #include "path_file_bytes.h"
 #include "quorFlyCam/flycam.h"
 #include "qxCam.h"
 #include "spline/spline.h"
+#include "testing/test_hooks.h"
 
 namespace {
 
@@ -307,9 +308,31 @@ TEST(FaultInjection, EveryAllocationFailureGivesTheDocumentedResult)
     ASSERT_EQ(s.reference.size(), sizes.size());
     for (size_t i = 0; i < sizes.size(); ++i) {
         EXPECT_EQ(s.reference[i].bytes, sizes[i]) << "allocation " << i + 1;
-        EXPECT_EQ(s.reference[i].file, FLYCAM_SITE_FILE) << "allocation " << i + 1;
+        EXPECT_EQ(s.reference[i].file, "quorFlyCam") << "allocation " << i + 1;
     }
     ASSERT_EQ(s.lines.size(), static_cast<size_t>(kSiteCount)) << "five distinct sites";
+
+    // "quorFlyCam:LINE" names the line of quorFlyCam.cpp that allocates:
+    // the record, the two knot appends of the recording, the load's own
+    // append and the key append.
+    std::vector<std::string> source;
+    {
+        std::ifstream in(QXCAM_CAMERA_SOURCE);
+        for (std::string line; std::getline(in, line);)
+            source.push_back(line);
+    }
+    ASSERT_FALSE(source.empty()) << QXCAM_CAMERA_SOURCE;
+    const char* const calls[kSiteCount] = {"TrackedAlloc(sizeof(FlyCam)", "FlyCam_AppendKnot(",
+                                           "FlyCam_AppendKnot(", "FlyCam_GrowAppend(keys",
+                                           "FlyCam_GrowAppend(&knots"};
+    for (const auto& l : s.lines) {
+        ASSERT_GE(l.first, 1);
+        ASSERT_LE(static_cast<size_t>(l.first), source.size());
+        const std::string& text = source[static_cast<size_t>(l.first) - 1];
+        EXPECT_NE(text.find(calls[l.second]), std::string::npos)
+            << "line " << l.first << ": " << text;
+        EXPECT_NE(text.find("__LINE__"), std::string::npos) << "line " << l.first << ": " << text;
+    }
 
     int tried = 0;
     for (int n = 1; RunScenario(s, n); ++n)

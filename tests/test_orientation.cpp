@@ -10,7 +10,6 @@
 #include "math/rotation.h"
 #include "math_expect.h"
 #include "quorFlyCam/flycam.h"
-#include "quorFlyCam/orientation.h"
 
 namespace {
 
@@ -27,6 +26,13 @@ const float kInf = std::numeric_limits<float>::infinity();
 void ExpectRelNear(double expected, double actual, double rel)
 {
     EXPECT_NEAR(expected, actual, std::fabs(expected) * rel);
+}
+
+// The roll of a key banked from the identity (looking along +z): a rotation
+// by phi about z has z = -sin(phi / 2) in the key's convention.
+double RollOf(const Quaternion& key)
+{
+    return -2.0 * std::atan2(static_cast<double>(key.z), static_cast<double>(key.w));
 }
 
 Vec3 Column(const Quaternion& q, int c)
@@ -54,7 +60,7 @@ class OrientationTest : public ::testing::Test {
     void AddKnot(Vec3 position, Vec3 direction)
     {
         FlyCamKnot k = {position, direction};
-        ASSERT_TRUE(FlyCam_AppendKnot(&cam, &k, __LINE__));
+        ASSERT_TRUE(FlyCam_AppendKnot(&cam, &k, "test", __LINE__));
     }
 
     // The orientation of a single knot looking along d (a one-knot path).
@@ -188,26 +194,22 @@ TEST_F(OrientationTest, ThirtyDegreeTurnAndMirror)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const Vec3 axis = {0, c.axisY, 0};
-        FlyCamBankTerms t = FlyCam_BankTerms(&axis, 100.0f, 5.0f);
-        EXPECT_TRUE(t.roll);
-        ExpectRelNear(0.258819, t.h, kSixDigits);
-        ExpectRelNear(0.00517638, t.k, kSixDigits);
-        ExpectRelNear(0.0256153, t.w, kSixDigits);
-        ExpectRelNear(c.phi, t.phi, kSixDigits);
-        ExpectQuatNear(c.key, Bank(Quaternion{0, 0, 0, 1}, axis, 100.0f), kTol);
+        const Quaternion key = Bank(Quaternion{0, 0, 0, 1}, axis, 100.0f);
+        ExpectQuatNear(c.key, key, kTol);
+        // phi = w x pi / 2, w = 1 - (1 - k)^5, k = 2 h / 100, h = sin(15 deg).
+        ExpectRelNear(c.phi, RollOf(key), kSixDigits);
+        ExpectRelNear(0.0256153, std::fabs(RollOf(key)) / kQuarterTurn, kSixDigits);
     }
 }
 
 TEST_F(OrientationTest, TightTurnRollsAQuarterTurn)
 {
     // A right-hand 90 degree turn on a chord of 1: 2h = 1.414 >= L.
+    // k = 1, w = 1: phi = -pi / 2.
     const Vec3 axis = {0, -1, 0};
-    FlyCamBankTerms t = FlyCam_BankTerms(&axis, 1.0f, 5.0f);
-    EXPECT_EQ(t.k, 1.0);
-    EXPECT_EQ(t.w, 1.0);
-    EXPECT_FLOAT_EQ(t.phi, -kQuarterTurn);
-    ExpectQuatNear(Quaternion{0, 0, kHalfSqrt2, kHalfSqrt2},
-                   Bank(Quaternion{0, 0, 0, 1}, axis, 1.0f), kTol);
+    const Quaternion key = Bank(Quaternion{0, 0, 0, 1}, axis, 1.0f);
+    ExpectQuatNear(Quaternion{0, 0, kHalfSqrt2, kHalfSqrt2}, key, kTol);
+    EXPECT_NEAR(RollOf(key), -kQuarterTurn, 1e-6);
     // The camera's up vector leans into the turn, toward +x.
     Vec3 up = Column(cam.keys[0], 1);
     EXPECT_NEAR(up.x, 1.0f, kTol);
@@ -261,9 +263,6 @@ TEST_F(OrientationTest, NoRoll)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        FlyCamBankTerms t = FlyCam_BankTerms(&c.axis, c.chord, c.bank);
-        EXPECT_EQ(t.roll, c.passesRoll);
-        EXPECT_EQ(t.phi, 0.0f);
         cam.bank = c.bank;
         Quaternion key = Bank(q, c.axis, c.chord);
         ExpectQuatNear(q, key, c.passesRoll ? kTol : 0.0f);
@@ -272,33 +271,42 @@ TEST_F(OrientationTest, NoRoll)
 
 TEST_F(OrientationTest, NegativeBankReversesTheRoll)
 {
+    // A right turn, which bank 5 rolls by phi < 0 (the 30 degree case).
     const Vec3 axis = {0, -0.5f, 0};
-    FlyCamBankTerms t = FlyCam_BankTerms(&axis, 100.0f, -5.0f);
-    EXPECT_TRUE(t.roll);
-    EXPECT_GT(t.phi, 0.0f);
-    EXPECT_TRUE(std::isfinite(t.phi));
     cam.bank = -5.0f;
-    EXPECT_TRUE(FiniteUnit(Bank(Quaternion{0, 0, 0, 1}, axis, 100.0f)));
+    const Quaternion key = Bank(Quaternion{0, 0, 0, 1}, axis, 100.0f);
+    EXPECT_TRUE(FiniteUnit(key));
+    EXPECT_GT(RollOf(key), 0.01);
 }
 
-// Rolling turns right and up about the forward vector and leaves it alone.
+// Rolling turns right and up about the forward vector and leaves it alone:
+// random look directions banked by random quarter turns (axis.y = -1 or +1
+// is a 90 degree turn, h = sin 45 deg, so phi = +-(1 - (1 - 2h/L)^bank) pi/2).
 TEST_F(OrientationTest, RollKeepsTheForwardVector)
 {
     std::mt19937 rng(99u);
     std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> chord(1.5f, 50.0f);
+    std::uniform_real_distribution<float> bank(0.2f, 10.0f);
     for (int k = 0; k < 200; ++k) {
         Vec3 d = {u(rng), u(rng), u(rng)};
         if (d.x * d.x + d.y * d.y + d.z * d.z < 0.01f)
             continue;
         const Quaternion q = Look(d);
-        const float phi = 1.5f * u(rng);
-        Quaternion rolled = q;
-        FlyCam_RollOrientation(&rolled, phi);
+        const Vec3 axis = {0, u(rng) < 0 ? -1.0f : 1.0f, 0};
+        const float length = chord(rng);
+        cam.bank = bank(rng);
+        const double h = std::sin(kPi / 4);
+        const float phi = static_cast<float>(
+            axis.y * (1.0 - std::pow(1.0 - 2.0 / length * h, static_cast<double>(cam.bank))) *
+            kQuarterTurn);
+        const Quaternion rolled = Bank(q, axis, length);
         SCOPED_TRACE(k);
         EXPECT_TRUE(FiniteUnit(rolled));
         const Vec3 s = Column(q, 0), v = Column(q, 1), f = Column(q, 2);
         const Vec3 s2 = Column(rolled, 0), v2 = Column(rolled, 1), f2 = Column(rolled, 2);
         const float c = std::cos(phi), sn = std::sin(phi);
+        EXPECT_GT(std::fabs(phi), 0.01f);
         ExpectVecNear(f, f2, 1e-5f);
         EXPECT_NEAR(s2.x, c * s.x + sn * v.x, 1e-5f);
         EXPECT_NEAR(s2.y, c * s.y + sn * v.y, 1e-5f);
@@ -321,7 +329,7 @@ TEST_F(OrientationTest, KeyArrayGrowsByTen)
     for (int n = 0; n < 21; ++n)
         EXPECT_EQ(cam.keys[n].x, float(n));
     for (const auto& site : fakeHost.allocSites) {
-        EXPECT_EQ(site.first, FLYCAM_SITE_FILE);
+        EXPECT_EQ(site.first, "quorFlyCam");
         EXPECT_EQ(site.second, fakeHost.allocSites[0].second);
     }
 }
@@ -333,7 +341,7 @@ TEST_F(OrientationTest, KeyGrowthIsAnAllocationSiteOfItsOwn)
     const Quaternion q = {0, 0, 0, 1};
     const Vec3 none = {0, 0, 0};
     ASSERT_TRUE(FlyCam_AddOrientationKey(&cam, &q, &none, 1.0f));
-    EXPECT_EQ(fakeHost.allocSites.back().first, FLYCAM_SITE_FILE);
+    EXPECT_EQ(fakeHost.allocSites.back().first, "quorFlyCam");
     EXPECT_NE(fakeHost.allocSites.back().second, knotSite);
     EXPECT_GT(fakeHost.allocSites.back().second, 0);
 }
@@ -354,7 +362,7 @@ TEST_F(OrientationTest, FailedGrowthLeavesTheKeysAsTheyWere)
     EXPECT_EQ(cam.keys[9].x, 9.0f);
     ASSERT_EQ(fakeHost.failures.size(), 1u);
     EXPECT_EQ(fakeHost.failures[0].bytes, 20 * sizeof(OrientationKey));
-    EXPECT_EQ(fakeHost.failures[0].file, FLYCAM_SITE_FILE);
+    EXPECT_EQ(fakeHost.failures[0].file, "quorFlyCam");
 }
 
 TEST_F(OrientationTest, InterpolationWrapsAroundTheKeys)

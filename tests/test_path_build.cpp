@@ -3,13 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "camera_fixture.h"
 #include "fake_host.h"
 #include "math_expect.h"
 #include "quorFlyCam/flycam.h"
-#include "quorFlyCam/orientation.h"
 #include "qxCam.h"
 #include "spline/spline.h"
 
@@ -32,7 +32,7 @@ class PathBuildTest : public CameraTest {
     void Knot(Vec3 p, Vec3 d = {0, 0, 1})
     {
         FlyCamKnot k = {p, d};
-        ASSERT_TRUE(FlyCam_AppendKnot(cam, &k, __LINE__));
+        ASSERT_TRUE(FlyCam_AppendKnot(cam, &k, "test", __LINE__));
     }
 
     // The square loop of side 100, each knot looking along its leaving
@@ -62,12 +62,12 @@ TEST_F(PathBuildTest, SquareLoop)
     ASSERT_EQ(cam->keyCount, 4);
     EXPECT_FLOAT_EQ(cam->totalLength, 400.0f);
 
-    // Every knot is a right-hand quarter turn on a chord of 100.
-    const Vec3 axis = {0, -1, 0};
-    FlyCamBankTerms t = FlyCam_BankTerms(&axis, 100.0f, 5.0f);
-    EXPECT_NEAR(t.k, 0.0141421, 0.0141421 * kRel);
-    EXPECT_NEAR(t.w, 0.0687388, 0.0687388 * kRel);
-    EXPECT_NEAR(t.phi, -0.1079746, 0.1079746 * kRel);
+    // Every knot is a right-hand quarter turn on a chord of 100: k =
+    // 0.0141421, w = 0.0687388, phi = -0.1079746 = -w pi / 2. Knot 0 looks
+    // along +z, so its key is the roll about z alone: z = -sin(phi / 2).
+    const double phi = -2.0 * std::atan2(static_cast<double>(cam->keys[0].z), cam->keys[0].w);
+    EXPECT_NEAR(phi, -0.1079746, 0.1079746 * kRel);
+    EXPECT_NEAR(-phi / 1.5707964, 0.0687388, 0.0687388 * kRel);
 
     const Quaternion expected[4] = {
         {0, 0, 0.0539611f, 0.998543f},
@@ -316,4 +316,88 @@ TEST_F(PathBuildTest, SetBankDuringARecording)
     EXPECT_EQ(cam->state, FC_RECORDING);
     // Knot 0 arrives from knot 1 and leaves toward it: no turn.
     ExpectQuatNear(FlyCam_KnotOrientation(cam, 0), cam->keys[0], 0.0f);
+}
+
+namespace {
+
+// The spline table as a fresh build from the camera's knots and flag makes
+// it: every stored point, byte for byte.
+std::vector<SplinePoint> FreshCurve(const FlyCam* cam)
+{
+    EXPECT_EQ(Spline_Begin(), S_OK);
+    for (int32_t i = 0; i < cam->knotCount; ++i)
+        Spline_AddPoint(cam->knots[i].position.x, cam->knots[i].position.y,
+                        cam->knots[i].position.z);
+    Spline_SetClosed(cam->closed);
+    EXPECT_EQ(Spline_End(), S_OK);
+    return std::vector<SplinePoint>(splinePoints, splinePoints + splinePointCount);
+}
+
+} // namespace
+
+// SetBank rebuilds the keys, and the curve unless it is known to hold
+// exactly the camera's current knots and closed flag: the spline is one for
+// the process, a second Initialize makes a new camera, AddKnot appends
+// without a build, StartRecording clears. Whatever came before, the curve
+// after SetBank is the one a fresh build of the knots gives.
+TEST_F(PathBuildTest, SetBankKeepsTheCurveOnlyWhenItIsKnownToBeCurrent)
+{
+    struct Case {
+        const char* name;
+        void (*before)(); // after a closed square was recorded
+        bool kept;        // SetBank builds no curve
+    };
+    static const Case cases[] = {
+        {"nothing else", [] {}, true},
+        {"a refused load", [] { EXPECT_EQ(quorFlyCam_LoadPath("C:\\missing"), E_FAIL); }, true},
+        {"a knot appended after the build",
+         [] {
+             const qxVec3 p = {50, 0, 50}, d = {0, 0, 1};
+             EXPECT_EQ(quorFlyCam_AddKnot(&p, &d), S_OK);
+         },
+         false},
+        {"the knots cleared and recorded again, unbuilt",
+         [] {
+             EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
+             const qxVec3 p[3] = {{0, 0, 0}, {0, 0, 100}, {100, 0, 100}}, d = {0, 0, 1};
+             for (const qxVec3& k : p)
+                 EXPECT_EQ(quorFlyCam_AddKnot(&k, &d), S_OK);
+         },
+         false},
+        {"a new camera with the same knot count, unbuilt",
+         [] {
+             EXPECT_EQ(quorFlyCam_Initialize(), S_OK);
+             EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
+             for (int i = 0; i < 5; ++i) {
+                 const qxVec3 p = {float(i), float(i * i), 0}, d = {0, 0, 1};
+                 EXPECT_EQ(quorFlyCam_AddKnot(&p, &d), S_OK);
+             }
+         },
+         false},
+        {"another curve built in the process-wide spline",
+         [] {
+             Spline_Begin();
+             Spline_AddPoint(1, 2, 3);
+             Spline_AddPoint(4, 5, 6);
+             Spline_End();
+         },
+         false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        RecordSquare();
+        c.before();
+        FlyCam* camera = flyCam;
+        const uint64_t builds = splineBuildCount;
+        ASSERT_EQ(quorFlyCam_SetBank(7.0f), S_OK);
+        EXPECT_EQ(splineBuildCount == builds, c.kept);
+        EXPECT_EQ(camera->keyCount, camera->knotCount - 1);
+        const std::vector<SplinePoint> after(splinePoints, splinePoints + splinePointCount);
+        const std::vector<SplinePoint> fresh = FreshCurve(camera);
+        ASSERT_EQ(after.size(), fresh.size());
+        EXPECT_EQ(std::memcmp(after.data(), fresh.data(), after.size() * sizeof(SplinePoint)), 0);
+        EXPECT_EQ(camera->totalLength, FlyCam_PathLength(camera));
+    }
+    cam = flyCam;
 }

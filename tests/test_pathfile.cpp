@@ -3,11 +3,14 @@
 #include "camera_fixture.h"
 
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "camera_image.h"
 #include "host/host_api.h"
+#include "math_expect.h"
 #include "path_file_bytes.h"
+#include "spline/spline.h"
 
 namespace {
 
@@ -20,7 +23,7 @@ std::vector<uint8_t> File(int32_t count, const std::vector<std::vector<float>>& 
     AppendInt32LE(bytes, count);
     for (const std::vector<float>& k : knots)
         for (float f : k)
-            AppendFloatLE(bytes, f);
+            AppendFloat32LE(bytes, f);
     return bytes;
 }
 
@@ -304,4 +307,106 @@ TEST_F(CameraTest, LoadRefusedForItsKeysLeavesTheCurveAsItWas)
     EXPECT_TRUE(TakeImage(cam) == before) << "keys not allocated";
     ASSERT_EQ(splinePointCount, points);
     EXPECT_EQ(std::memcmp(splinePoints, curve.data(), curve.size() * sizeof(SplinePoint)), 0);
+}
+
+// The file holds no closed flag: a loaded path is built with the flag of
+// the camera's last StopRecording (0 on a new camera), and the curve shows
+// it: a closed curve's knot 0 has two neighbours (its out handle reaches
+// 1/2.5 of its chord), an open one's is an end (1/4).
+TEST_F(CameraTest, LoadedPathTakesTheClosedFlagOfTheLastStopRecording)
+{
+    RecordSquare(); // closed
+    ASSERT_EQ(quorFlyCam_SavePath("square"), S_OK);
+    struct Case {
+        const char* name;
+        int32_t lastStop; // -1: none since Initialize
+        int32_t closed;
+    };
+    const Case cases[] = {{"new camera", -1, 0},
+                          {"after StopRecording(1)", 1, 1},
+                          {"after StopRecording(0)", 0, 0},
+                          {"after StopRecording(-3)", -3, -3}};
+    const std::vector<uint8_t> file = fakeHost.files[kDir + "square.quorFlyCam"];
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        fakeHost.files[kDir + "square.quorFlyCam"] = file;
+        if (c.lastStop != -1)
+            Record({{5, 5, 5}, {6, 6, 6}}, c.lastStop);
+        ASSERT_EQ(quorFlyCam_LoadPath("square"), S_OK);
+        EXPECT_EQ(cam->closed, c.closed);
+        EXPECT_EQ(splineClosed, c.closed);
+        EXPECT_NEAR(splinePoints[0].outLength, c.closed != 0 ? 100.0f / 2.5f : 100.0f / 4.0f,
+                    1e-4f);
+    }
+}
+
+// A count above QXCAM_MAX_FILE_KNOTS is refused before any knot is read,
+// so no file makes a load take long; the largest count loads.
+TEST_F(CameraTest, KnotCountsAboveTheLimitAreRefusedBeforeAnyKnot)
+{
+    RecordTriangle();
+    const CameraImage before = TakeImage(cam);
+    for (int32_t count : {QXCAM_MAX_FILE_KNOTS + 1, INT32_MAX}) {
+        SCOPED_TRACE(count);
+        std::vector<uint8_t> bytes = File(count, {{1, 2, 3, 0, 0, 1}});
+        fakeHost.files["C:\\big"] = bytes;
+        fakeHost.calls.clear();
+        EXPECT_EQ(quorFlyCam_LoadPath("C:\\big"), E_FAIL);
+        EXPECT_EQ(fakeHost.calls,
+                  (std::vector<std::string>{"zekCreateFile(C:\\big)", "zekReadFile(26)",
+                                            "zekReadFile(4)", "zekCloseHandle"}));
+        EXPECT_TRUE(TakeImage(cam) == before);
+    }
+    std::vector<uint8_t> largest;
+    AppendPathFileHeader(largest);
+    AppendInt32LE(largest, QXCAM_MAX_FILE_KNOTS);
+    for (int32_t i = 0; i < QXCAM_MAX_FILE_KNOTS; ++i)
+        AppendKnot(largest, static_cast<float>(i % 100), static_cast<float>(i / 100), 0, 0, 0, 1);
+    fakeHost.files["C:\\largest"] = largest;
+    ASSERT_EQ(quorFlyCam_LoadPath("C:\\largest"), S_OK);
+    EXPECT_EQ(cam->knotCount, QXCAM_MAX_FILE_KNOTS);
+    EXPECT_EQ(cam->keyCount, QXCAM_MAX_FILE_KNOTS - 1);
+}
+
+// Knots that are not finite, or a path whose length is not: every written
+// view matrix is finite (a point that is not finite keeps the previous
+// one) and the run ends.
+TEST_F(CameraTest, PathsThatAreNotFinitePlayFiniteMatricesAndEnd)
+{
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<std::vector<float>> knots;
+    };
+    const Case cases[] = {
+        {"knot 0 NaN",
+         {{nan, 0, 0, 0, 0, 1},
+          {0, 0, 100, 1, 0, 0},
+          {100, 0, 100, 0, 0, -1},
+          {nan, 0, 0, 0, 0, 1}}},
+        {"knot 2 infinite",
+         {{0, 0, 0, 0, 0, 1}, {0, 0, 100, 1, 0, 0}, {inf, 0, 100, 0, 0, -1}, {0, 0, 0, 0, 0, 1}}},
+        {"every knot NaN", {{nan, nan, nan, nan, nan, nan}, {nan, nan, nan, nan, nan, nan}}},
+        {"finite knots, length beyond the float range",
+         {{-3e38f, 0, 0, 1, 0, 0}, {3e38f, 0, 0, -1, 0, 0}, {-3e38f, 0, 0, 1, 0, 0}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        fakeHost.files["C:\\odd"] = File(static_cast<int32_t>(c.knots.size()), c.knots);
+        ASSERT_EQ(quorFlyCam_LoadPath("C:\\odd"), S_OK);
+        ASSERT_EQ(quorFlyCam_SetNumLoops(2), S_OK);
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        int frames = 0;
+        while (quorFlyCam_GetState() == FC_PLAYING && frames < 10000) {
+            qxMatrix4 view;
+            ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+            ASSERT_TRUE(Finite(view)) << "frame " << frames;
+            ++frames;
+        }
+        EXPECT_EQ(quorFlyCam_GetState(), FC_STOPPED) << frames << " frames";
+        EXPECT_EQ(fakeHost.Count("zekKernel_StopFPSMonitor"), 1);
+    }
 }

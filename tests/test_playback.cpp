@@ -1,11 +1,13 @@
 // Playback: the seek, the advance, the end of a run and the view matrix.
 #include "camera_fixture.h"
 
+#include "math/rotation.h"
 #include "math_expect.h"
 #include "spline/spline.h"
 
 #include <cfloat>
 #include <climits>
+#include <cstring>
 #include <limits>
 #include <string>
 
@@ -374,5 +376,103 @@ TEST_F(CameraTest, NonFiniteOrientationOrPointKeepsThePreviousOne)
         EXPECT_EQ(cam->orientation.z, orientation.z) << bad;
         EXPECT_EQ(cam->position.z, position.z) << bad;
         EXPECT_NEAR(cam->segmentDistance, 15.0f, kSeekTol) << bad; // the run goes on
+    }
+}
+
+// Every entry of the view of an orientation with all four components
+// nonzero, worked by hand from (0.1, -0.2, 0.3, 0.9273618) at (5, 1, -2):
+// the rotation block is the quaternion's matrix and row 3 is
+// -(position x rotation).
+TEST_F(CameraTest, ViewMatrixOfAGeneralOrientation)
+{
+    cam->orientation = Quaternion{0.1f, -0.2f, 0.3f, 0.9273618f};
+    cam->position = Vec3{5, 1, -2};
+    const float expected[4][4] = {{0.7400000f, 0.5164171f, 0.4309447f, 0},
+                                  {-0.5964171f, 0.8000000f, 0.0654724f, 0},
+                                  {-0.3109447f, -0.3054724f, 0.9000000f, 0},
+                                  {-3.725472f, -3.993030f, -0.420196f, 1}};
+    Matrix4 view;
+    FlyCam_BuildViewMatrix(cam, &view);
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            EXPECT_NEAR(view.m[r][c], expected[r][c], 2e-6f) << r << "," << c;
+}
+
+// The slerp terms kept for the segment being flown are always those of its
+// keys as they now stand: after every change of the keys or of the camera,
+// the next frame's orientation is the slerp of the two keys, bit for bit.
+TEST_F(CameraTest, OrientationFollowsEveryChangeOfTheKeys)
+{
+    struct Case {
+        const char* name;
+        void (*change)(); // while paused part-way along segment 1
+    };
+    static const Case cases[] = {
+        {"the bank", [] { EXPECT_EQ(quorFlyCam_SetBank(0.0f), S_OK); }},
+        {"the keys of a stopped recording",
+         [] {
+             const qxVec3 d = {1, 0, 0};
+             const qxVec3 p[4] = {{0, 0, 0}, {0, 0, 100}, {100, 40, 100}, {100, 0, 0}};
+             EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
+             for (const qxVec3& k : p)
+                 EXPECT_EQ(quorFlyCam_AddKnot(&k, &d), S_OK);
+             EXPECT_EQ(quorFlyCam_StopRecording(1), S_OK);
+             quorFlyCam_SetPosition(130.0f);
+         }},
+        {"a new camera on the same path",
+         [] {
+             EXPECT_EQ(quorFlyCam_Initialize(), S_OK);
+             RecordSquare();
+             EXPECT_EQ(quorFlyCam_SetBank(20.0f), S_OK);
+             quorFlyCam_SetPosition(130.0f);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_NO_FATAL_FAILURE(Restart());
+        RecordSquare();
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        qxMatrix4 view;
+        ASSERT_EQ(quorFlyCam_Update(1.6f, &view), S_OK); // 120: segment 1
+        ASSERT_EQ(quorFlyCam_Pause(), S_OK);
+        c.change();
+        cam = flyCam;
+        ASSERT_EQ(quorFlyCam_Play(), S_OK);
+        ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+        ASSERT_EQ(cam->currentKnot, 1);
+        const float t = cam->segmentDistance / cam->segmentLength;
+        const Quaternion expected = Rotation_Slerp(cam->keys[1], cam->keys[2], t);
+        EXPECT_EQ(std::memcmp(&cam->orientation, &expected, sizeof expected), 0);
+    }
+}
+
+// The curve holds the first 1024 knots. Beyond them the camera is flown
+// knot to knot: each segment starts at its knot, and the spline refuses to
+// place it on a segment it does not hold, so it stays there.
+TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
+{
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    for (int i = 0; i < 1100; ++i)
+        AddKnot(static_cast<float>(i), static_cast<float>(i % 7), 0, 1, 0, 0);
+    ASSERT_EQ(quorFlyCam_StopRecording(1), S_OK);
+    ASSERT_EQ(splinePointCount, SPLINE_MAX_POINTS);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    ASSERT_EQ(quorFlyCam_SetSpeed(1.0f), S_OK);
+    struct Case {
+        int32_t segment; // a step of 0.1 from just before its knot enters it
+        bool onTheCurve; // placed by the spline, else at its knot
+    };
+    const Case cases[] = {{1022, true}, {1023, false}, {1050, false}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.segment);
+        FlyCam_SetSegment(cam, c.segment - 1);
+        cam->segmentDistance = cam->segmentLength - 0.05f;
+        ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+        ASSERT_EQ(cam->currentKnot, c.segment);
+        const Vec3 knot = cam->knots[c.segment].position;
+        const bool atKnot = std::memcmp(&cam->position, &knot, sizeof knot) == 0;
+        EXPECT_NE(atKnot, c.onTheCurve);
+        EXPECT_TRUE(Finite(view));
     }
 }

@@ -48,6 +48,13 @@ TEST(RotationMatrixFromQuat, ColumnsAreRightUpForward)
         {"looking +x", {0, -kHalfSqrt2, 0, kHalfSqrt2}, {0, 0, -1}, {0, 1, 0}, {1, 0, 0}},
         {"looking -z", {0, 1, 0, 0}, {-1, 0, 0}, {0, 1, 0}, {0, 0, -1}},
         {"rolled 90 about z", {0, 0, kHalfSqrt2, kHalfSqrt2}, {0, -1, 0}, {1, 0, 0}, {0, 0, 1}},
+        // Every component nonzero, worked by hand: each entry has its own
+        // sum of products.
+        {"general",
+         {0.1f, -0.2f, 0.3f, 0.9273618f},
+         {0.74f, -0.5964171f, -0.3109447f},
+         {0.5164171f, 0.8f, -0.3054724f},
+         {0.4309447f, 0.0654724f, 0.9f}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -94,7 +101,10 @@ TEST(RotationQuatFromMatrix, EachBranch)
         {"x largest, w < 0", {0.8f, 0.4f, -0.2f, -0.4f}},
         {"y largest", {0.3f, -0.9f, 0.1f, 0.3f}},
         {"z largest", {-0.2f, 0.1f, -0.95f, 0.2179449f}},
-        {"tie of x and y keeps x", {kHalfSqrt2, kHalfSqrt2, 0, 0}},
+        // Ties of opposite signs: the lower axis is the one made positive.
+        {"tie of x and y keeps x", {kHalfSqrt2, -kHalfSqrt2, 0, 0}},
+        {"tie of y and z keeps y", {0, -kHalfSqrt2, kHalfSqrt2, 0}},
+        {"tie of x and z keeps x", {-kHalfSqrt2, 0, kHalfSqrt2, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -322,6 +322,9 @@ TEST_F(SplineTest, DegenerateGeometryGivesFiniteHandles)
     EXPECT_NEAR(splinePoints[1].outLength, 2.0f, kTol);
 }
 
+// The end rule, through an open build: point 0's out handle mirrors point
+// 1's in handle t, which the two-neighbour rule makes normalise(p - q) for
+// the third point q = p - t (no third point: t was never computed, 0).
 TEST_F(SplineTest, EndTangentCases)
 {
     const float r2 = std::sqrt(0.5f);
@@ -330,19 +333,22 @@ TEST_F(SplineTest, EndTangentCases)
         Vec3 p, n, t, expected;
     } cases[] = {
         {"neighbour handle never set", {0, 0, 0}, {2, 0, 0}, {0, 0, 0}, {1, 0, 0}},
-        {"neighbour handle below 0.0001", {0, 0, 0}, {0, 3, 0}, {5e-5f, 0, 0}, {0, 1, 0}},
         {"mirror of an oblique handle", {0, 0, 0}, {1, 0, 0}, {r2, r2, 0}, {-r2, r2, 0}},
         {"handle along the segment", {0, 0, 0}, {1, 0, 0}, {-1, 0, 0}, {1, 0, 0}},
         {"handle across the segment (A.T = 0)", {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 1, 0}},
-        {"A.T = 0 with a longer handle", {0, 0, 0}, {0, 0, 4}, {0, 3, 0}, {0, 1, 0}},
+        {"A.T = 0 on a longer segment", {0, 0, 0}, {0, 0, 4}, {0, 3, 0}, {0, 1, 0}},
         {"end on its neighbour", {2, 2, 2}, {2, 2, 2}, {0, 0, -1}, {0, 0, -1}},
-        {"both zero", {2, 2, 2}, {2, 2, 2}, {0, 0, 0}, {0, 0, 0}},
+        {"end on its neighbour, no handle", {2, 2, 2}, {2, 2, 2}, {0, 0, 0}, {0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        Vec3 out = {-9, -9, -9};
-        Spline_EndTangent(&out, &c.p, &c.n, &c.t);
-        ExpectVecNear(c.expected, out, kTol);
+        if (c.t.x == 0 && c.t.y == 0 && c.t.z == 0)
+            Build({c.p, c.n}, 0);
+        else
+            Build({c.p, c.n, {c.p.x - c.t.x, c.p.y - c.t.y, c.p.z - c.t.z}}, 0);
+        ExpectVecNear(c.expected, splinePoints[0].outTangent, kTol);
+        const float dx = c.n.x - c.p.x, dy = c.n.y - c.p.y, dz = c.n.z - c.p.z;
+        EXPECT_NEAR(splinePoints[0].outLength, std::sqrt(dx * dx + dy * dy + dz * dz) / 4.0f, kTol);
     }
 }
 
@@ -353,21 +359,21 @@ TEST_F(SplineTest, EndTangentIsTheMirrorImageForRandomInputs)
     std::mt19937 rng(12345u);
     std::uniform_real_distribution<float> u(-10.0f, 10.0f);
     for (int k = 0; k < 1000; ++k) {
-        Vec3 p = {u(rng), u(rng), u(rng)}, n = {u(rng), u(rng), u(rng)};
-        Vec3 t = {u(rng), u(rng), u(rng)};
+        const Vec3 p = {u(rng), u(rng), u(rng)}, n = {u(rng), u(rng), u(rng)};
+        const Vec3 q = {u(rng), u(rng), u(rng)};
+        Build({p, n, q}, 0);
+        // Point 1's in handle, as the build made it.
+        const Vec3 t = splinePoints[1].inTangent;
         double ax = n.x - p.x, ay = n.y - p.y, az = n.z - p.z;
-        double al = std::sqrt(ax * ax + ay * ay + az * az);
-        double tl = std::sqrt(double(t.x) * t.x + double(t.y) * t.y + double(t.z) * t.z);
+        const double al = std::sqrt(ax * ax + ay * ay + az * az);
         ax /= al, ay /= al, az /= al;
-        double ta = (t.x * ax + t.y * ay + t.z * az) / tl;
+        const double ta = t.x * ax + t.y * ay + t.z * az;
         if (std::fabs(ta) < 0.05)
             continue; // near the division-free case; covered above
-        double mx = t.x - 2 * ta * tl * ax, my = t.y - 2 * ta * tl * ay,
-               mz = t.z - 2 * ta * tl * az;
-        double ml = std::sqrt(mx * mx + my * my + mz * mz);
-        Vec3 out;
-        Spline_EndTangent(&out, &p, &n, &t);
+        const double mx = t.x - 2 * ta * ax, my = t.y - 2 * ta * ay, mz = t.z - 2 * ta * az;
+        const double ml = std::sqrt(mx * mx + my * my + mz * mz);
         SCOPED_TRACE(k);
-        ExpectVecNear(Vec3{float(mx / ml), float(my / ml), float(mz / ml)}, out, 1e-5f);
+        ExpectVecNear(Vec3{float(mx / ml), float(my / ml), float(mz / ml)},
+                      splinePoints[0].outTangent, 1e-5f);
     }
 }

@@ -119,7 +119,11 @@ TEST_F(TrackedMemoryTest, AllocatorRefusalIsReportedToo)
 #if defined(QXCAM_UNDER_ASAN)
     GTEST_SKIP() << "AddressSanitizer aborts on impossible sizes instead of failing";
 #else
-    // No allocator can give a block of the whole address space.
+    // No allocator can give a block of the whole address space. Where
+    // unsigned long is narrower than a pointer (64-bit Windows) its largest
+    // value is 4 GiB, which an allocator may well give.
+    if (sizeof(unsigned long) < sizeof(void*))
+        GTEST_SKIP() << "unsigned long cannot ask for the whole address space here";
     const unsigned long huge = ULONG_MAX;
     EXPECT_EQ(TrackedAlloc(huge, "quorFlyCam", 9), nullptr);
     ASSERT_EQ(fakeHost.failures.size(), 1u);

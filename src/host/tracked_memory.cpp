@@ -1,6 +1,7 @@
 #include "host/tracked_memory.h"
 
 #include "host/host_api.h"
+#include "testing/test_hooks.h"
 
 #if !defined(_WIN32)
 #include <stdlib.h>
@@ -57,10 +58,10 @@ void* TrackedAlloc(unsigned long bytes, const char* file, int line)
     if (trackedAllocFailHook == nullptr || !trackedAllocFailHook(bytes, file, line))
         address = PlatformAlloc(bytes);
     if (address != nullptr) {
-        zekMemLeak_Alloc(address, const_cast<char*>(file), line);
+        zekMemLeak_Alloc(address, file, line);
         return address;
     }
-    zekMemLeak_AllocFailed(bytes, const_cast<char*>(file), line);
+    zekMemLeak_AllocFailed(bytes, file, line);
     return nullptr;
 }
 

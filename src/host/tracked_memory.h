@@ -11,9 +11,4 @@ void* TrackedAlloc(unsigned long bytes, const char* file, int line);
 // Unregisters and releases a block from TrackedAlloc; null does nothing.
 void TrackedFree(void* address);
 
-// Unit tests set this to make allocations fail on demand; it is consulted
-// before the allocator, and a true answer makes TrackedAlloc fail as if the
-// allocator had. Not visible outside the library.
-extern bool (*trackedAllocFailHook)(unsigned long bytes, const char* file, int line);
-
 #endif

@@ -1,7 +1,4 @@
-// Quaternion and matrix routines of the path build. The formulas are fixed so
-// that every build of the library produces the same orientation keys;
-// intermediates are computed in double, results are stored as 32-bit floats.
-// The per-frame routines are inline in the header.
+// The rotation routines of the path build, with double intermediates.
 #include "math/rotation.h"
 
 #include <math.h>
@@ -45,37 +42,37 @@ void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
 
 void Rotation_QuatFromMatrix(Quaternion* out, const Matrix4* m)
 {
-    double e[3][3];
-    for (int r = 0; r < 3; ++r)
-        for (int c = 0; c < 3; ++c)
-            e[r][c] = m->m[r][c];
-    const double trace = e[0][0] + e[1][1] + e[2][2];
-    double q[4]; // x, y, z, w
+    const double m00 = m->m[0][0], m01 = m->m[0][1], m02 = m->m[0][2];
+    const double m10 = m->m[1][0], m11 = m->m[1][1], m12 = m->m[1][2];
+    const double m20 = m->m[2][0], m21 = m->m[2][1], m22 = m->m[2][2];
+    const double trace = m00 + m11 + m22;
     if (trace > 0.0) {
         const double w = sqrt(trace + 1.0) / 2.0;
         const double f = 0.25 / w;
-        q[0] = (e[1][2] - e[2][1]) * f;
-        q[1] = (e[2][0] - e[0][2]) * f;
-        q[2] = (e[0][1] - e[1][0]) * f;
-        q[3] = w;
-    } else {
-        const double d[3] = {e[0][0] - e[1][1] - e[2][2], e[1][1] - e[0][0] - e[2][2],
-                             e[2][2] - e[0][0] - e[1][1]};
-        // The largest diagonal term picks the component computed from the
-        // square root; ties keep the lower index.
-        int a = d[0] < d[1] ? 1 : 0;
-        if (d[a] < d[2])
-            a = 2;
-        const int b = (a + 1) % 3;
-        const int c = (b + 1) % 3;
-        const double r = sqrt(d[a] + 1.0) / 2.0;
-        const double f = 0.25 / r;
-        q[a] = r;
-        q[b] = (e[b][a] + e[a][b]) * f;
-        q[c] = (e[c][a] + e[a][c]) * f;
-        q[3] = (e[b][c] - e[c][b]) * f;
+        *out = Quaternion{F((m12 - m21) * f), F((m20 - m02) * f), F((m01 - m10) * f), F(w)};
+        return;
     }
-    *out = Quaternion{F(q[0]), F(q[1]), F(q[2]), F(q[3])};
+    // The largest diagonal term a picks the component computed from the
+    // square root; ties keep the lower index. Components b and c follow a
+    // in the cycle x, y, z, x: b = (m_ba + m_ab) f, c = (m_ca + m_ac) f and
+    // w = (m_bc - m_cb) f. Each case is written out, so that no component
+    // is reached through an index.
+    const double d0 = m00 - m11 - m22;
+    const double d1 = m11 - m00 - m22;
+    const double d2 = m22 - m00 - m11;
+    if (!(d0 < d1) && !(d0 < d2)) {
+        const double r = sqrt(d0 + 1.0) / 2.0;
+        const double f = 0.25 / r;
+        *out = Quaternion{F(r), F((m10 + m01) * f), F((m20 + m02) * f), F((m12 - m21) * f)};
+    } else if (d0 < d1 && !(d1 < d2)) {
+        const double r = sqrt(d1 + 1.0) / 2.0;
+        const double f = 0.25 / r;
+        *out = Quaternion{F((m01 + m10) * f), F(r), F((m21 + m12) * f), F((m20 - m02) * f)};
+    } else {
+        const double r = sqrt(d2 + 1.0) / 2.0;
+        const double f = 0.25 / r;
+        *out = Quaternion{F((m02 + m20) * f), F((m12 + m21) * f), F(r), F((m01 - m10) * f)};
+    }
 }
 
 void Rotation_NormalizeVec3(Vec3* out, const Vec3* v)

@@ -54,34 +54,61 @@ void Rotation_AxisAngleMatrix(Matrix4* out, const Vec3* axis, float angle);
 // v * M for the upper 3x3 block; out may be v.
 void D3DXVec3TransformNormal(Vec3* out, const Vec3* v, const Matrix4* m);
 
-// Spherical interpolation along the shorter arc, t unclamped, result not
-// normalised. Nearly equal (or opposite) inputs are blended linearly, so
-// Slerp(q, -q, t) is q for every t. Float intermediates.
-QXCAM_HOT_INLINE Quaternion Rotation_Slerp(const Quaternion& q1, const Quaternion& q2, float t)
+// The terms of the spherical interpolation from q1 to q2 that do not depend
+// on t: the sign that picks the shorter arc and, unless the two are nearly
+// equal (or opposite) and blended linearly, the angle and its sine.
+struct SlerpTerms {
+    float sign;
+    bool linear;
+    float theta;
+    float sine;
+};
+
+QXCAM_HOT_INLINE SlerpTerms Rotation_SlerpTerms(const Quaternion& q1, const Quaternion& q2)
 {
     // 2^-23, the distance from 1.0 to the next float: closer than this the
     // two are blended linearly.
     const float kNearlyEqual = 1.1920929e-7f;
     const float dot = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
-    const float sign = dot < 0.0f ? -1.0f : 1.0f;
-    const float c = sign * dot;
+    SlerpTerms terms;
+    terms.sign = dot < 0.0f ? -1.0f : 1.0f;
+    const float c = terms.sign * dot;
+    terms.linear = !(1.0f - c > kNearlyEqual);
+    terms.theta = 0.0f;
+    terms.sine = 1.0f;
+    if (!terms.linear) {
+        // 0 <= c < 1 - 2^-23 here, so 1 - c * c stays positive in float and
+        // the divisions by the sine are safe.
+        terms.sine = sqrtf(1.0f - c * c);
+        terms.theta = atan2f(terms.sine, c);
+    }
+    return terms;
+}
+
+// The interpolation at t from the terms of q1 and q2.
+QXCAM_HOT_INLINE Quaternion Rotation_SlerpAt(const SlerpTerms& terms, const Quaternion& q1,
+                                             const Quaternion& q2, float t)
+{
     float w1;
     float w2;
-    if (1.0f - c > kNearlyEqual) {
-        // 0 <= c < 1 - 2^-23 here, so 1 - c * c stays positive in float and
-        // the divisions are safe.
-        const float sine = sqrtf(1.0f - c * c);
-        const float theta = atan2f(sine, c);
-        w1 = sinf((1.0f - t) * theta) / sine;
-        w2 = sinf(t * theta) / sine;
+    if (!terms.linear) {
+        w1 = sinf((1.0f - t) * terms.theta) / terms.sine;
+        w2 = sinf(t * terms.theta) / terms.sine;
     } else {
-        // Nearly equal (or exactly opposite, which is the same rotation).
         w1 = 1.0f - t;
         w2 = t;
     }
-    w2 *= sign;
+    w2 *= terms.sign;
     return Quaternion{w1 * q1.x + w2 * q2.x, w1 * q1.y + w2 * q2.y, w1 * q1.z + w2 * q2.z,
                       w1 * q1.w + w2 * q2.w};
+}
+
+// Spherical interpolation along the shorter arc, t unclamped, result not
+// normalised. Nearly equal (or opposite) inputs are blended linearly, so
+// Slerp(q, -q, t) is q for every t. Float intermediates.
+QXCAM_HOT_INLINE Quaternion Rotation_Slerp(const Quaternion& q1, const Quaternion& q2, float t)
+{
+    return Rotation_SlerpAt(Rotation_SlerpTerms(q1, q2), q1, q2, t);
 }
 
 inline void Rotation_Slerp(Quaternion* out, const Quaternion* q1, const Quaternion* q2, float t)

@@ -12,6 +12,7 @@ void FlyCam_ReleaseKeys(FlyCam* cam)
         cam->keys = nullptr;
     }
     cam->keyCount = 0;
+    FlyCam_KeysChanged();
 }
 
 void FlyCam_ClearPath(FlyCam* cam)
@@ -22,10 +23,11 @@ void FlyCam_ClearPath(FlyCam* cam)
     }
     FlyCam_ReleaseKeys(cam);
     cam->knotCount = 0;
+    FlyCam_KnotsChanged();
 }
 
 bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsigned long elemSize,
-                       int line)
+                       const char* file, int line)
 {
     int32_t n = *count;
     if (n == INT32_MAX)
@@ -36,7 +38,7 @@ bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsign
                                    static_cast<unsigned long long>(elemSize);
         if (bytes > 0xFFFFFFFFULL)
             return false;
-        void* block = TrackedAlloc(static_cast<unsigned long>(bytes), FLYCAM_SITE_FILE, line);
+        void* block = TrackedAlloc(static_cast<unsigned long>(bytes), file, line);
         if (block == nullptr)
             return false;
         if (*array != nullptr) {
@@ -51,10 +53,11 @@ bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsign
     return true;
 }
 
-bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, int line)
+bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, const char* file, int line)
 {
+    FlyCam_KnotsChanged();
     return FlyCam_GrowAppend(reinterpret_cast<void**>(&cam->knots), &cam->knotCount, knot,
-                             sizeof(FlyCamKnot), line);
+                             sizeof(FlyCamKnot), file, line);
 }
 
 double FlyCam_ChordLength(const FlyCam* cam, int32_t a, int32_t b)

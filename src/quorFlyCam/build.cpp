@@ -6,32 +6,40 @@
 
 namespace {
 
-// The turn axis at knot i: (unit leaving chord) x (unit arriving chord), or
-// the zero vector when either chord has no length. Also yields the length of
-// the leaving chord. Worked in double, so chords between far-apart knots
-// neither overflow nor lose their direction.
-Vec3 TurnAxis(const FlyCam* cam, int32_t i, float* leavingLength)
+// The unit direction and length of the chord from knot a to knot b, worked
+// in double, so that chords between far-apart knots neither overflow nor
+// lose their direction. A chord of length 0 has no direction.
+struct Chord {
+    double x, y, z;
+    double length;
+};
+
+Chord ChordBetween(const FlyCam* cam, int32_t a, int32_t b)
 {
-    const int32_t p = FlyCam_PrevKnot(cam, i);
-    const int32_t n = FlyCam_NextKnot(cam, i);
-    const Vec3& here = cam->knots[i].position;
-    const Vec3& prev = cam->knots[p].position;
-    const Vec3& next = cam->knots[n].position;
-    const double ox = static_cast<double>(next.x) - here.x;
-    const double oy = static_cast<double>(next.y) - here.y;
-    const double oz = static_cast<double>(next.z) - here.z;
-    const double ix = static_cast<double>(here.x) - prev.x;
-    const double iy = static_cast<double>(here.y) - prev.y;
-    const double iz = static_cast<double>(here.z) - prev.z;
-    const double outLen = sqrt(ox * ox + oy * oy + oz * oz);
-    const double inLen = sqrt(ix * ix + iy * iy + iz * iz);
-    *leavingLength = static_cast<float>(outLen);
-    if (outLen == 0.0 || inLen == 0.0)
+    const Vec3& from = cam->knots[a].position;
+    const Vec3& to = cam->knots[b].position;
+    Chord c;
+    c.x = static_cast<double>(to.x) - from.x;
+    c.y = static_cast<double>(to.y) - from.y;
+    c.z = static_cast<double>(to.z) - from.z;
+    c.length = sqrt(c.x * c.x + c.y * c.y + c.z * c.z);
+    if (c.length != 0.0) {
+        c.x /= c.length;
+        c.y /= c.length;
+        c.z /= c.length;
+    }
+    return c;
+}
+
+// The turn axis at a knot: (unit leaving chord) x (unit arriving chord), or
+// the zero vector when either chord has no length.
+Vec3 TurnAxis(const Chord& leaving, const Chord& arriving)
+{
+    if (leaving.length == 0.0 || arriving.length == 0.0)
         return Vec3{0.0f, 0.0f, 0.0f};
-    const double ax = ox / outLen, ay = oy / outLen, az = oz / outLen;
-    const double bx = ix / inLen, by = iy / inLen, bz = iz / inLen;
-    return Vec3{static_cast<float>(ay * bz - az * by), static_cast<float>(az * bx - ax * bz),
-                static_cast<float>(ax * by - ay * bx)};
+    return Vec3{static_cast<float>(leaving.y * arriving.z - leaving.z * arriving.y),
+                static_cast<float>(leaving.z * arriving.x - leaving.x * arriving.z),
+                static_cast<float>(leaving.x * arriving.y - leaving.y * arriving.x)};
 }
 
 } // namespace
@@ -39,16 +47,23 @@ Vec3 TurnAxis(const FlyCam* cam, int32_t i, float* leavingLength)
 bool FlyCam_BuildKeys(FlyCam* cam)
 {
     FlyCam_ReleaseKeys(cam);
-    for (int32_t i = 0; i < cam->knotCount - 1; ++i) {
-        float leavingLength = 0.0f;
-        const Vec3 axis = TurnAxis(cam, i, &leavingLength);
+    const int32_t keys = cam->knotCount - 1;
+    if (keys < 1)
+        return true;
+    // The chord leaving knot i arrives at knot i + 1: each is worked out
+    // once.
+    Chord arriving = ChordBetween(cam, FlyCam_PrevKnot(cam, 0), 0);
+    for (int32_t i = 0; i < keys; ++i) {
+        const Chord leaving = ChordBetween(cam, i, FlyCam_NextKnot(cam, i));
+        const Vec3 axis = TurnAxis(leaving, arriving);
         const Quaternion q = FlyCam_KnotOrientation(cam, i);
-        if (!FlyCam_AddOrientationKey(cam, &q, &axis, leavingLength)) {
+        if (!FlyCam_AddOrientationKey(cam, &q, &axis, static_cast<float>(leaving.length))) {
             // Keys are one per distinct knot or none at all: a partial set
             // would leave knots whose key does not exist.
             FlyCam_ReleaseKeys(cam);
             return false;
         }
+        arriving = leaving;
     }
     return true;
 }
@@ -57,14 +72,9 @@ bool FlyCam_RebuildPath(FlyCam* cam)
 {
     if (cam->knotCount < 1)
         return true;
-    FlyCam_BuildCurve(cam);
+    // A bank change leaves the knots alone: the curve built from them
+    // stands.
+    if (!FlyCam_CurveIsCurrent(cam))
+        FlyCam_BuildCurve(cam);
     return FlyCam_BuildKeys(cam);
-}
-
-QXCAM_FUNC qxResult quorFlyCam_SetBank(float bank)
-{
-    if (flyCam == nullptr || flyCam->state == FC_PLAYING)
-        return E_FAIL;
-    flyCam->bank = bank;
-    return FlyCam_RebuildPath(flyCam) ? S_OK : E_FAIL;
 }

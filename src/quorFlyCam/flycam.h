@@ -9,9 +9,6 @@
 #include "math/types.h"
 #include "qxCam.h"
 
-// The allocation site name every block of this module is tagged with.
-#define FLYCAM_SITE_FILE "quorFlyCam"
-
 struct FlyCamKnot {
     Vec3 position;
     Vec3 direction;
@@ -44,8 +41,10 @@ struct FlyCam {
 // The current camera; null while none exists.
 extern FlyCam* flyCam;
 
-// Brings an index into 0 .. period - 1 (0 when the period is not
-// positive), without a division when it is in range already.
+// The one rule by which every knot and key index wraps around the loop:
+// brings i into 0 .. period - 1 (0 when the period is not positive), without
+// a division when it is in range already. Knots wrap by the loop period
+// knotCount - 1 (FlyCam_NextKnot, FlyCam_PrevKnot), keys by keyCount.
 QXCAM_HOT_INLINE int32_t FlyCam_WrapIndex(int32_t i, int32_t period)
 {
     if (period <= 0)
@@ -63,11 +62,12 @@ void FlyCam_ClearPath(FlyCam* cam);
 void FlyCam_ReleaseKeys(FlyCam* cam);
 // Appends one element to *array (count *count, element size elemSize) by the
 // growth rule: a new zero-filled block with room for ten more whenever the
-// count is a multiple of 10. `line` is the caller's allocation site. Returns
-// false, leaving array and count untouched, when the block could not be had.
+// count is a multiple of 10, taken with the allocation site (file, line) of
+// the caller. Returns false, leaving array and count untouched, when the
+// block could not be had.
 bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsigned long elemSize,
-                       int line);
-bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, int line);
+                       const char* file, int line);
+bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, const char* file, int line);
 float FlyCam_PathLength(const FlyCam* cam);
 // Chord length between the positions of knots a and b (double precision).
 double FlyCam_ChordLength(const FlyCam* cam, int32_t a, int32_t b);
@@ -75,23 +75,56 @@ double FlyCam_ChordLength(const FlyCam* cam, int32_t a, int32_t b);
 // --- segment set-up and rewind
 int32_t FlyCam_NextKnot(const FlyCam* cam, int32_t i);
 int32_t FlyCam_PrevKnot(const FlyCam* cam, int32_t i);
+// The number of segments: knotCount - 1, and 1 (of length 0) for a path of
+// one knot.
+int32_t FlyCam_SegmentCount(const FlyCam* cam);
+// The chord length of segment i as playback charges it: a 32-bit float, 0
+// for a chord that is not finite.
+float FlyCam_SegmentLength(const FlyCam* cam, int32_t i);
 // Makes segment i current; returns true when it wrapped past the last segment.
 bool FlyCam_SetSegment(FlyCam* cam, int32_t i);
 void FlyCam_Rewind(FlyCam* cam);
 
+// --- what the last path build left outside the record
+// The record's layout is the design's, so what a build knows about the
+// curve and the loop is kept beside it, for the one camera it was built
+// for. FlyCam_KnotsChanged forgets it whenever that camera's knots change
+// (an append, a clear, a load) or a camera is made; Spline_Begin of any
+// other build moves the spline on. So it is known, not guessed, whether the
+// spline still holds a camera's knots and whether the stored loop length
+// still describes them.
+void FlyCam_KnotsChanged();
+// Whether the spline holds exactly the camera's current knots with its
+// current closed flag, as the last FlyCam_BuildCurve left them.
+bool FlyCam_CurveIsCurrent(const FlyCam* cam);
+// The length of one loop as playback consumes it: the sum of the 32-bit
+// chord lengths of all segments (FlyCam_SegmentLength), summed in double.
+// Stored by the build, computed from the knots when they changed since.
+double FlyCam_LoopLength(const FlyCam* cam);
+
 // --- path build and orientation keys
-// Hands every knot position to the spline, builds the curve and stores the
-// path length in totalLength; a camera without knots leaves the spline and
-// totalLength as they are.
+// Hands every knot position to the spline, builds the curve, stores the
+// path length in totalLength and records what the curve was built from; a
+// camera without knots leaves the spline and totalLength as they are.
 void FlyCam_BuildCurve(FlyCam* cam);
-// Returns false when a key could not be allocated; the keys are then empty.
+// The curve (unless FlyCam_CurveIsCurrent: only the bank changed) and the
+// keys. Returns false when a key could not be allocated; the keys are then
+// empty.
 bool FlyCam_RebuildPath(FlyCam* cam);
 // The keys alone, one per knot but the last; the spline is not touched.
 // False, with no keys, when a key could not be allocated.
 bool FlyCam_BuildKeys(FlyCam* cam);
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i);
+// The orientation q banked into the turn at its knot: rolled about its
+// forward vector by the turn axis A (leaving x arriving unit chord), the
+// leaving chord length L and the bank factor.
+Quaternion FlyCam_BankedOrientation(const Quaternion& q, const Vec3& axis, float chordLength,
+                                    float bank);
 bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis,
                               float chordLength);
+// Forgets the slerp terms of the segment being flown; called whenever a
+// camera's keys change or a camera is made.
+void FlyCam_KeysChanged();
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t);
 
 // --- playback

@@ -1,8 +1,17 @@
 // Orientation keys: the unrolled orientation of a knot from its look
-// direction, the banked key appended per knot, and the interpolation
-// between two keys during playback.
-#include "quorFlyCam/orientation.h"
-
+// direction, the banking of a key into the turn at its knot, and the
+// interpolation between two keys during playback. Where the plain formulas
+// leave no answer:
+// - a look direction of zero length, or one that is not finite, gives the
+//   identity key: the unrolled camera looking along +z;
+// - a look direction straight up or down has no heading; its right vector is
+//   world +x, so looking up gives up = -z and looking down up = +z;
+// - a bank that gives the roll no finite value (a negative bank in a turn
+//   with k = 1, a NaN bank) leaves the key unrolled;
+// - the interpolation brings any key index into range (the keys form a
+//   loop), so no key outside the array is read; with no keys at all it sets
+//   the identity.
+// Every key built is a finite unit quaternion.
 #include <math.h>
 
 #include "math/rotation.h"
@@ -16,7 +25,59 @@ const float kQuarterTurn = 1.5707964f;
 
 const Quaternion kIdentity = {0.0f, 0.0f, 0.0f, 1.0f};
 
+// How far a key rolls into the turn at its knot, from its turn axis, the
+// length of its leaving chord and the bank factor: the roll angle phi in
+// radians (negative for a right turn), or no roll. A knot rolls when
+// h = sin(theta / 2) > 0, theta = asin(min(|axis|, 1)), and chordLength > 0;
+// k = min(2 h / chordLength, 1) is the curvature of the turn and
+// w = 1 - (1 - k)^bank the share of a quarter turn to roll. A bank that
+// leaves the power without a finite value gives no roll.
+bool BankAngle(const Vec3& axis, float chordLength, float bank, float* phi)
+{
+    double s = sqrt(static_cast<double>(axis.x) * axis.x + static_cast<double>(axis.y) * axis.y +
+                    static_cast<double>(axis.z) * axis.z);
+    if (s > 1.0)
+        s = 1.0;
+    const double h = sin(asin(s) * 0.5);
+    if (!(h > 0.0 && chordLength > 0.0f))
+        return false;
+    double k = 2.0 / static_cast<double>(chordLength) * h;
+    if (k > 1.0)
+        k = 1.0;
+    const double w = 1.0 - pow(1.0 - k, static_cast<double>(bank));
+    const double sgn = axis.y < 0.0f ? -1.0 : (axis.y > 0.0f ? 1.0 : 0.0);
+    *phi = static_cast<float>(sgn * w * static_cast<double>(kQuarterTurn));
+    return isfinite(*phi);
+}
+
+// Rolls the orientation q by phi radians about its own forward vector
+// (column 2 of its rotation matrix): right' = cos phi right + sin phi up.
+Quaternion Roll(const Quaternion& q, float phi)
+{
+    Matrix4 m;
+    Rotation_MatrixFromQuat(&m, &q);
+    Vec3 c[3];
+    for (int k = 0; k < 3; ++k)
+        c[k] = Vec3{m.m[0][k], m.m[1][k], m.m[2][k]};
+    Matrix4 r;
+    Rotation_AxisAngleMatrix(&r, &c[2], phi);
+    for (int k = 0; k < 3; ++k)
+        D3DXVec3TransformNormal(&c[k], &c[k], &r);
+    Matrix4 rolled = {};
+    for (int k = 0; k < 3; ++k) {
+        rolled.m[0][k] = c[k].x;
+        rolled.m[1][k] = c[k].y;
+        rolled.m[2][k] = c[k].z;
+    }
+    rolled.m[3][3] = 1.0f;
+    Quaternion out;
+    Rotation_QuatFromMatrix(&out, &rolled);
+    return out;
+}
+
 } // namespace
+
+FlyCamSlerpSegment flyCamSlerpSegment = {nullptr, 0, SlerpTerms{1.0f, true, 0.0f, 1.0f}};
 
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
 {
@@ -75,60 +136,16 @@ Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
     return q;
 }
 
-FlyCamBankTerms FlyCam_BankTerms(const Vec3* axis, float chordLength, float bank)
+Quaternion FlyCam_BankedOrientation(const Quaternion& q, const Vec3& axis, float chordLength,
+                                    float bank)
 {
-    FlyCamBankTerms terms = {0.0, 0.0, 0.0, 0.0f, false};
-    double s =
-        sqrt(static_cast<double>(axis->x) * axis->x + static_cast<double>(axis->y) * axis->y +
-             static_cast<double>(axis->z) * axis->z);
-    if (s > 1.0)
-        s = 1.0;
-    const double theta = asin(s);
-    terms.h = sin(theta * 0.5);
-    if (!(terms.h > 0.0 && chordLength > 0.0f))
-        return terms;
-    terms.k = 2.0 / static_cast<double>(chordLength) * terms.h;
-    if (terms.k > 1.0)
-        terms.k = 1.0;
-    terms.w = 1.0 - pow(1.0 - terms.k, static_cast<double>(bank));
-    const double sgn = axis->y < 0.0f ? -1.0 : (axis->y > 0.0f ? 1.0 : 0.0);
-    const float phi = static_cast<float>(sgn * terms.w * static_cast<double>(kQuarterTurn));
-    if (!isfinite(phi))
-        return terms; // no finite roll: the key stays unrolled
-    terms.phi = phi;
-    terms.roll = true;
-    return terms;
+    float phi = 0.0f;
+    return BankAngle(axis, chordLength, bank, &phi) ? Roll(q, phi) : q;
 }
 
-void FlyCam_RollOrientation(Quaternion* q, float phi)
+void FlyCam_KeysChanged()
 {
-    Matrix4 m;
-    Rotation_MatrixFromQuat(&m, q);
-    Vec3 c[3];
-    for (int k = 0; k < 3; ++k)
-        c[k] = Vec3{m.m[0][k], m.m[1][k], m.m[2][k]};
-    Matrix4 r;
-    Rotation_AxisAngleMatrix(&r, &c[2], phi);
-    for (int k = 0; k < 3; ++k)
-        D3DXVec3TransformNormal(&c[k], &c[k], &r);
-    Matrix4 rolled = {};
-    for (int k = 0; k < 3; ++k) {
-        rolled.m[0][k] = c[k].x;
-        rolled.m[1][k] = c[k].y;
-        rolled.m[2][k] = c[k].z;
-    }
-    rolled.m[3][3] = 1.0f;
-    Rotation_QuatFromMatrix(q, &rolled);
-}
-
-bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis, float chordLength)
-{
-    Quaternion key = *q;
-    const FlyCamBankTerms terms = FlyCam_BankTerms(axis, chordLength, cam->bank);
-    if (terms.roll)
-        FlyCam_RollOrientation(&key, terms.phi);
-    return FlyCam_GrowAppend(reinterpret_cast<void**>(&cam->keys), &cam->keyCount, &key,
-                             sizeof(OrientationKey), __LINE__);
+    flyCamSlerpSegment.cam = nullptr;
 }
 
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t)

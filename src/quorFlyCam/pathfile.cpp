@@ -1,11 +1,11 @@
 // Path files: a 26-byte header, a little-endian int32 knot count and six
-// little-endian floats per knot, nothing else.
+// little-endian floats per knot, nothing else; and the name rule.
 #include <stdio.h>
 #include <string.h>
 
+#include "quorFlyCam/pathfile.h"
+
 #include "host/host_api.h"
-#include "host/tracked_memory.h"
-#include "quorFlyCam/flycam.h"
 
 namespace {
 
@@ -97,104 +97,53 @@ bool ReadAll(void* file, void* data, unsigned long count)
     return got == count;
 }
 
-// Reads the count and the knots into a new array grown by the growth rule.
-// On failure the array is released and *knots is null.
-bool ReadKnots(void* file, FlyCamKnot** knots, int32_t* count)
+} // namespace
+
+void* PathFile_Open(const char* name, bool forWriting)
 {
-    *knots = nullptr;
-    *count = 0;
-    unsigned char bytes[kKnotBytes];
-    if (!ReadAll(file, bytes, 4))
+    char path[kPathChars];
+    if (!MakePath(name, path))
+        return QX_INVALID_HANDLE;
+    if (forWriting)
+        return zekCreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                             nullptr);
+    return zekCreateFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                         nullptr);
+}
+
+bool PathFile_Write(void* file, const FlyCam* cam)
+{
+    if (!WriteAll(file, kHeader, sizeof kHeader))
         return false;
-    int32_t n = static_cast<int32_t>(GetU32(bytes));
-    for (int32_t i = 0; i < n; ++i) {
-        FlyCamKnot knot;
-        bool ok = ReadAll(file, bytes, kKnotBytes);
-        if (ok) {
-            knot = DecodeKnot(bytes);
-            ok = FlyCam_GrowAppend(reinterpret_cast<void**>(knots), count, &knot,
-                                   sizeof(FlyCamKnot), __LINE__);
-        }
-        if (!ok) {
-            TrackedFree(*knots);
-            *knots = nullptr;
-            *count = 0;
+    unsigned char count[4];
+    PutU32(count, static_cast<uint32_t>(cam->knotCount));
+    if (!WriteAll(file, count, sizeof count))
+        return false;
+    for (int32_t i = 0; i < cam->knotCount; ++i) {
+        unsigned char bytes[kKnotBytes];
+        EncodeKnot(bytes, cam->knots[i]);
+        if (!WriteAll(file, bytes, kKnotBytes))
             return false;
-        }
     }
     return true;
 }
 
-} // namespace
-
-QXCAM_FUNC qxResult quorFlyCam_SavePath(const char* name)
+bool PathFile_ReadHeader(void* file, int32_t* count)
 {
-    if (flyCam == nullptr)
-        return E_FAIL;
-    char path[kPathChars];
-    if (!MakePath(name, path))
-        return E_FAIL;
-    void* file = zekCreateFile(path, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                               FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (file == QX_INVALID_HANDLE)
-        return E_FAIL;
-    bool ok = WriteAll(file, kHeader, sizeof kHeader);
-    if (ok) {
-        unsigned char count[4];
-        PutU32(count, static_cast<uint32_t>(flyCam->knotCount));
-        ok = WriteAll(file, count, sizeof count);
-    }
-    for (int32_t i = 0; ok && i < flyCam->knotCount; ++i) {
-        unsigned char bytes[kKnotBytes];
-        EncodeKnot(bytes, flyCam->knots[i]);
-        ok = WriteAll(file, bytes, kKnotBytes);
-    }
-    zekCloseHandle(file);
-    return ok ? S_OK : E_FAIL;
+    char header[sizeof kHeader];
+    unsigned char bytes[4];
+    if (!ReadAll(file, header, sizeof header) || memcmp(header, kHeader, sizeof kHeader) != 0 ||
+        !ReadAll(file, bytes, sizeof bytes))
+        return false;
+    *count = static_cast<int32_t>(GetU32(bytes));
+    return true;
 }
 
-QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name)
+bool PathFile_ReadKnot(void* file, FlyCamKnot* knot)
 {
-    if (flyCam == nullptr)
-        return E_FAIL;
-    char path[kPathChars];
-    if (!MakePath(name, path))
-        return E_FAIL;
-    void* file = zekCreateFile(path, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
-                               nullptr);
-    if (file == QX_INVALID_HANDLE)
-        return E_FAIL;
-
-    // The whole file is read and checked before the camera is touched, so a
-    // refused file leaves the path, the keys, the curve and the playback as
-    // they were.
-    char header[sizeof kHeader];
-    FlyCamKnot* knots = nullptr;
-    int32_t count = 0;
-    bool ok = ReadAll(file, header, sizeof header) &&
-              memcmp(header, kHeader, sizeof kHeader) == 0 && ReadKnots(file, &knots, &count);
-    zekCloseHandle(file);
-    if (!ok)
-        return E_FAIL;
-
-    // The keys of the new path are built beside the old one, as they may
-    // fail to allocate; the spline is built only once the new path is
-    // accepted, so a refused load leaves the curve exactly as it was.
-    FlyCam loaded = *flyCam;
-    loaded.knots = knots;
-    loaded.knotCount = count;
-    loaded.keys = nullptr;
-    loaded.keyCount = 0;
-    if (!FlyCam_BuildKeys(&loaded)) {
-        TrackedFree(loaded.knots);
-        return E_FAIL;
-    }
-    FlyCam_ClearPath(flyCam);
-    flyCam->knots = loaded.knots;
-    flyCam->knotCount = loaded.knotCount;
-    flyCam->keys = loaded.keys;
-    flyCam->keyCount = loaded.keyCount;
-    FlyCam_BuildCurve(flyCam);
-    FlyCam_Rewind(flyCam);
-    return S_OK;
+    unsigned char bytes[kKnotBytes];
+    if (!ReadAll(file, bytes, kKnotBytes))
+        return false;
+    *knot = DecodeKnot(bytes);
+    return true;
 }

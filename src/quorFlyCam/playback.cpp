@@ -12,58 +12,18 @@
 
 namespace {
 
-int32_t SegmentCount(const FlyCam* cam)
-{
-    return cam->knotCount > 1 ? cam->knotCount - 1 : 1;
-}
-
-float SegmentChord(const FlyCam* cam, int32_t i)
-{
-    return static_cast<float>(FlyCam_ChordLength(cam, i, FlyCam_NextKnot(cam, i)));
-}
-
-// The length of one loop as the advance consumes it: the sum of the float
-// chord lengths of all segments.
-double LoopLength(const FlyCam* cam)
-{
-    double sum = 0.0;
-    for (int32_t i = 0; i < SegmentCount(cam); ++i)
-        sum += SegmentChord(cam, i);
-    return sum;
-}
-
-// The loop length stored by the last build, when it still describes the
-// knots: the keys match them (nothing was appended since) and the last knot
-// closes the loop, so the polyline through the array is the loop. Else 0.
-double BuiltLoopLength(const FlyCam* cam)
-{
-    const int32_t n = cam->knotCount;
-    if (n < 2 || cam->keyCount != n - 1 || !isfinite(cam->totalLength))
-        return 0.0;
-    const Vec3& first = cam->knots[0].position;
-    const Vec3& last = cam->knots[n - 1].position;
-    if (first.x != last.x || first.y != last.y || first.z != last.z)
-        return 0.0;
-    return cam->totalLength;
-}
-
-char* Text(const char* text)
-{
-    return const_cast<char*>(text);
-}
-
 void EndRun(FlyCam* cam)
 {
     float stats[6] = {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f};
     zekKernel_StopFPSMonitor(&stats[0], &stats[1], &stats[2], &stats[3], &stats[4], &stats[5]);
     zekTune_StopMonitor();
-    zekConsole_Print(Text("\nMonitor deactivated ok:"));
-    zekConsole_Print(Text("\nAverage FPS     : %.2f"), static_cast<double>(stats[0]));
-    zekConsole_Print(Text("\nMinimal FPS     : %.2f"), static_cast<double>(stats[1]));
-    zekConsole_Print(Text("\nMaximal FPS     : %.2f"), static_cast<double>(stats[2]));
-    zekConsole_Print(Text("\nAverage Vertices: %.0f"), static_cast<double>(stats[3]));
-    zekConsole_Print(Text("\nAverage Faces   : %.0f"), static_cast<double>(stats[4]));
-    zekConsole_Print(Text("\nAverage DP Calls: %.0f"), static_cast<double>(stats[5]));
+    zekConsole_Print("\nMonitor deactivated ok:");
+    zekConsole_Print("\nAverage FPS     : %.2f", static_cast<double>(stats[0]));
+    zekConsole_Print("\nMinimal FPS     : %.2f", static_cast<double>(stats[1]));
+    zekConsole_Print("\nMaximal FPS     : %.2f", static_cast<double>(stats[2]));
+    zekConsole_Print("\nAverage Vertices: %.0f", static_cast<double>(stats[3]));
+    zekConsole_Print("\nAverage Faces   : %.0f", static_cast<double>(stats[4]));
+    zekConsole_Print("\nAverage DP Calls: %.0f", static_cast<double>(stats[5]));
     FlyCam_Rewind(cam);
 }
 
@@ -97,12 +57,12 @@ Walk StepSegments(FlyCam* cam, int32_t limit, bool stopAtWrap)
 // whatever the step. Returns true when the run ended.
 bool CrossSegments(FlyCam* cam)
 {
-    const int32_t segments = SegmentCount(cam);
+    const int32_t segments = FlyCam_SegmentCount(cam);
     const Walk walk = StepSegments(cam, segments, true);
     if (walk == Walk::RunEnded)
         return true;
     if (walk == Walk::Wrapped && cam->segmentDistance > cam->segmentLength) {
-        const double loop = LoopLength(cam);
+        const double loop = FlyCam_LoopLength(cam);
         if (!(loop > 0.0)) {
             // Every chord is 0: the step passes every knot at once, loop
             // after loop, until the run is over.
@@ -203,21 +163,20 @@ void FlyCam_Seek(FlyCam* cam, float distance)
 {
     if (cam->knotCount < 1 || !isfinite(distance))
         return;
-    // The walk of the segments from knot 0 covers at most one loop: whole
-    // loops are dropped arithmetically first when the built path knows its
-    // loop length, else after one walk around. A path without length has no
+    // Whole loops are dropped arithmetically, so the walk of the segments
+    // from knot 0 covers at most one loop. A path without length has no
     // place to seek beyond its start.
+    const double loop = FlyCam_LoopLength(cam);
+    const bool hasLength = loop > 0.0 && isfinite(loop);
     float d = distance;
-    const double known = BuiltLoopLength(cam);
-    if (known > 0.0 && d >= known)
-        d = static_cast<float>(fmod(static_cast<double>(d), known));
-    const int32_t segments = SegmentCount(cam);
+    if (hasLength && d >= loop)
+        d = static_cast<float>(fmod(static_cast<double>(d), loop));
+    const int32_t segments = FlyCam_SegmentCount(cam);
     for (int pass = 0; pass < 2; ++pass) {
-        double loop = 0.0;
         int32_t i = 0;
         for (int32_t s = 0; s < segments; ++s) {
             const int32_t m = FlyCam_NextKnot(cam, i);
-            const float length = static_cast<float>(FlyCam_ChordLength(cam, i, m));
+            const float length = FlyCam_SegmentLength(cam, i);
             if (length > d) {
                 cam->segmentLength = length;
                 cam->currentKnot = i;
@@ -226,18 +185,18 @@ void FlyCam_Seek(FlyCam* cam, float distance)
                 return;
             }
             d -= length;
-            loop += length;
             i = m;
         }
-        if (!(loop > 0.0) || !isfinite(loop))
+        if (!hasLength)
             return;
+        // Rounding of the float chords left a remainder past the loop.
         d = static_cast<float>(fmod(static_cast<double>(d), loop));
     }
     // Rounding left the distance at the very end of the loop, which is its
     // start.
     cam->currentKnot = 0;
     cam->nextKnot = FlyCam_NextKnot(cam, 0);
-    cam->segmentLength = SegmentChord(cam, 0);
+    cam->segmentLength = FlyCam_SegmentLength(cam, 0);
     cam->segmentDistance = 0.0f;
 }
 

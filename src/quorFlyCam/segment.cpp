@@ -4,41 +4,54 @@
 // n - 1 segments; segment i runs from knot i to FlyCam_NextKnot(i), and the
 // last one ends at knot 0. A path of one knot is one segment of length 0
 // from knot 0 to itself, so every index maps to 0 there.
+#include <math.h>
+
+#include "math/finite.h"
 #include "quorFlyCam/flycam.h"
+
+namespace {
+
+int32_t LoopPeriod(const FlyCam* cam)
+{
+    return cam->knotCount - 1;
+}
+
+} // namespace
 
 int32_t FlyCam_NextKnot(const FlyCam* cam, int32_t i)
 {
-    if (cam->knotCount <= 1)
-        return 0;
-    int32_t period = cam->knotCount - 1;
-    int32_t j = i + 1;
-    if (j >= period)
-        j -= period;
-    return j;
+    return FlyCam_WrapIndex(i + 1, LoopPeriod(cam));
 }
 
 int32_t FlyCam_PrevKnot(const FlyCam* cam, int32_t i)
 {
-    if (cam->knotCount <= 1)
-        return 0;
-    int32_t j = i - 1;
-    if (j < 0)
-        j = cam->knotCount - 2;
-    return j;
+    return FlyCam_WrapIndex(i - 1, LoopPeriod(cam));
+}
+
+int32_t FlyCam_SegmentCount(const FlyCam* cam)
+{
+    return cam->knotCount > 1 ? LoopPeriod(cam) : 1;
+}
+
+float FlyCam_SegmentLength(const FlyCam* cam, int32_t i)
+{
+    // A chord that is not finite (a knot that is not, or two too far apart
+    // for a float) is passed over like one of length 0, so every run ends.
+    const float length = static_cast<float>(FlyCam_ChordLength(cam, i, FlyCam_NextKnot(cam, i)));
+    return isfinite(length) ? length : 0.0f;
 }
 
 bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
 {
-    int32_t period = cam->knotCount - 1;
+    const int32_t period = LoopPeriod(cam);
     bool wrapped = false;
     if (i >= period) {
         wrapped = true;
         if (cam->state == FC_PLAYING)
             ++cam->loopsDone;
     }
-    // One step of the loop period brings every index the camera produces
-    // into range; the remainder also covers an index left over from a longer
-    // path that was replaced without a rewind.
+    // Also an index left over from a longer path that was replaced without
+    // a rewind comes into range.
     i = FlyCam_WrapIndex(i, period);
     cam->currentKnot = i;
     cam->nextKnot = FlyCam_NextKnot(cam, i);
@@ -49,8 +62,10 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
             cam->orientation = cam->keys[FlyCam_WrapIndex(i, cam->keyCount)];
         else
             cam->orientation = Quaternion{0.0f, 0.0f, 0.0f, 1.0f};
-        cam->position = cam->knots[i].position;
-        cam->segmentLength = static_cast<float>(FlyCam_ChordLength(cam, i, cam->nextKnot));
+        // A knot position that is not finite keeps the previous position.
+        if (IsFinite(cam->knots[i].position))
+            cam->position = cam->knots[i].position;
+        cam->segmentLength = FlyCam_SegmentLength(cam, i);
     } else {
         cam->position = Vec3{0.0f, 0.0f, 0.0f};
         cam->segmentLength = 1.0f;

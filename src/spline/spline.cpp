@@ -1,9 +1,5 @@
-// The process-wide Bezier spline: one static table of points and the
-// automatic handles computed when a build ends; evaluation is inline in the
-// header, with the double evaluation of a point whose float one overflowed
-// here. Lengths and directions are worked out in double and stored as
-// 32-bit floats, so that widely spread points neither overflow nor lose
-// their small differences.
+// The process-wide Bezier spline: the static table and the handle pass run
+// when a build ends.
 #include "spline/spline.h"
 
 #include <math.h>
@@ -12,6 +8,7 @@ SplinePoint splinePoints[SPLINE_MAX_POINTS];
 int32_t splinePointCount = 0;
 int32_t splineBuilding = 0;
 int32_t splineClosed = 0;
+uint64_t splineBuildCount = 0;
 
 namespace {
 
@@ -103,55 +100,10 @@ void TwoNeighbourRule(SplinePoint* point, const SplinePoint& prev, const SplineP
     }
 }
 
-void EndHandle(Vec3* tangent, float* length, int32_t* set, const SplinePoint& end,
-               const SplinePoint& neighbour, const Vec3& neighbourTangent)
-{
-    if (*set != 0)
-        return;
-    Spline_EndTangent(tangent, &end.position, &neighbour.position, &neighbourTangent);
-    *length =
-        static_cast<float>(Length(Sub(D(end.position), D(neighbour.position))) / kEndHandleDivisor);
-    *set = 1;
-}
-
-} // namespace
-
-qxResult Spline_Begin()
-{
-    if (splineBuilding != 0)
-        return E_FAIL;
-    splinePointCount = 0;
-    splineClosed = 0;
-    splineBuilding = 1;
-    return S_OK;
-}
-
-qxResult Spline_AddPoint(float x, float y, float z)
-{
-    if (splineBuilding == 0 || splinePointCount >= SPLINE_MAX_POINTS)
-        return E_FAIL;
-    splinePoints[splinePointCount] = MakePoint(x, y, z);
-    ++splinePointCount;
-    return S_OK;
-}
-
-qxResult Spline_SetClosed(int32_t closed)
-{
-    if (splineBuilding == 0)
-        return E_FAIL;
-    splineClosed = closed;
-    return S_OK;
-}
-
-qxResult Spline_End()
-{
-    if (splineBuilding == 0)
-        return E_FAIL;
-    splineBuilding = 0;
-    Spline_ComputeTangents();
-    return S_OK;
-}
-
+// The handle direction of an end point p whose only neighbour n has the
+// handle direction t on the side facing p: t mirrored in the plane that
+// bisects p-n at right angles, as a unit vector. With |t| <= 0.0001 (a
+// handle never computed) it is the direction from p to n.
 void Spline_EndTangent(Vec3* out, const Vec3* p, const Vec3* n, const Vec3* t)
 {
     const DVec3 P = D(*p);
@@ -184,6 +136,18 @@ void Spline_EndTangent(Vec3* out, const Vec3* p, const Vec3* n, const Vec3* t)
     *out = F(d1 * d2 < 0.0 ? Scale(G, -1.0) : G);
 }
 
+void EndHandle(Vec3* tangent, float* length, int32_t* set, const SplinePoint& end,
+               const SplinePoint& neighbour, const Vec3& neighbourTangent)
+{
+    if (*set != 0)
+        return;
+    Spline_EndTangent(tangent, &end.position, &neighbour.position, &neighbourTangent);
+    *length =
+        static_cast<float>(Length(Sub(D(end.position), D(neighbour.position))) / kEndHandleDivisor);
+    *set = 1;
+}
+
+// The tangent pass run by Spline_End.
 void Spline_ComputeTangents()
 {
     const int32_t n = splinePointCount;
@@ -214,6 +178,45 @@ void Spline_ComputeTangents()
         EndHandle(&last.inTangent, &last.inLength, &last.inSet, last, splinePoints[n - 2],
                   splinePoints[n - 2].outTangent);
     }
+}
+
+} // namespace
+
+qxResult Spline_Begin()
+{
+    if (splineBuilding != 0)
+        return E_FAIL;
+    splinePointCount = 0;
+    splineClosed = 0;
+    splineBuilding = 1;
+    ++splineBuildCount;
+    return S_OK;
+}
+
+qxResult Spline_AddPoint(float x, float y, float z)
+{
+    if (splineBuilding == 0 || splinePointCount >= SPLINE_MAX_POINTS)
+        return E_FAIL;
+    splinePoints[splinePointCount] = MakePoint(x, y, z);
+    ++splinePointCount;
+    return S_OK;
+}
+
+qxResult Spline_SetClosed(int32_t closed)
+{
+    if (splineBuilding == 0)
+        return E_FAIL;
+    splineClosed = closed;
+    return S_OK;
+}
+
+qxResult Spline_End()
+{
+    if (splineBuilding == 0)
+        return E_FAIL;
+    splineBuilding = 0;
+    Spline_ComputeTangents();
+    return S_OK;
 }
 
 void Spline_EvaluateSegmentInDouble(int32_t segment, float t, Vec3* out)

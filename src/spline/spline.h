@@ -45,6 +45,9 @@ extern SplinePoint splinePoints[SPLINE_MAX_POINTS];
 extern int32_t splinePointCount;
 extern int32_t splineBuilding;
 extern int32_t splineClosed;
+// The number of builds begun since the program started: a build that is
+// still the last one holds what it was given.
+extern uint64_t splineBuildCount;
 
 // Each returns S_OK or E_FAIL; on E_FAIL nothing changes.
 qxResult Spline_Begin();
@@ -89,13 +92,5 @@ QXCAM_HOT_INLINE qxResult Spline_EvaluateSegment(int32_t segment, float t, Vec3*
         Spline_EvaluateSegmentInDouble(segment, t, out);
     return S_OK;
 }
-
-// The tangent pass run by Spline_End; exposed for tests.
-void Spline_ComputeTangents();
-// The handle direction of an end point p whose only neighbour n has the
-// handle direction t on the side facing p: t mirrored in the plane that
-// bisects p-n at right angles, as a unit vector. With |t| <= 0.0001 (a
-// handle never computed) it is the direction from p to n.
-void Spline_EndTangent(Vec3* out, const Vec3* p, const Vec3* n, const Vec3* t);
 
 #endif
