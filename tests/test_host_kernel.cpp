@@ -277,9 +277,11 @@ TEST_F(KernelTest, RealTimeFramesAreMeasuredFromStart)
     EXPECT_NEAR(s.values[5], 3.0f, kFloatTolerance);
 }
 
-TEST_F(KernelTest, JsonSummaryHoldsEveryValue)
+TEST_F(KernelTest, JsonSummaryHoldsEveryValueExactly)
 {
-    RunTimed({10.0, 20.0, 40.0, 10.0});
+    // Thirds of a second have no short decimal form: a value written with
+    // fewer digits than the double needs reads back different.
+    RunTimed({1000.0 / 3.0, 20.0, 40.0, 10.0});
     StopMonitor();
     const fs::path path = TempFile("summary.json");
     ASSERT_EQ(zekKernel_WriteRunSummaryJson(path.string().c_str()), 1);
@@ -289,6 +291,7 @@ TEST_F(KernelTest, JsonSummaryHoldsEveryValue)
     zekRunSummary s;
     ASSERT_EQ(zekKernel_GetRunSummary(&s), 1);
     const std::pair<const char*, double> expected[] = {
+        {"schema", 1.0},
         {"frame_count", 4.0},
         {"total_time", s.totalTime},
         {"average_fps", s.averageFps},
@@ -307,24 +310,32 @@ TEST_F(KernelTest, JsonSummaryHoldsEveryValue)
     ASSERT_EQ(text.front(), '{');
     ASSERT_EQ(text[text.find_last_not_of("\n")], '}');
     const std::string body = text.substr(1, text.find_last_not_of("\n") - 1);
-    std::vector<std::pair<std::string, double>> members;
+    std::vector<std::pair<std::string, std::string>> members;
     std::stringstream parts(body);
     std::string part;
     while (std::getline(parts, part, ',')) {
         std::smatch m;
         ASSERT_TRUE(std::regex_match(part, m, member)) << part;
-        members.emplace_back(m[1].str(), std::stod(m[2].str()));
+        members.emplace_back(m[1].str(), m[2].str());
     }
     ASSERT_EQ(members.size(), std::size(expected));
+    EXPECT_EQ(members[0].second, "1"); // the run-data format's version, an integer
+    EXPECT_EQ(members[1].second, "4");
     for (size_t i = 0; i < members.size(); ++i) {
         EXPECT_EQ(members[i].first, expected[i].first);
-        EXPECT_NEAR(members[i].second, expected[i].second, 1e-6 * (1.0 + expected[i].second));
+        EXPECT_EQ(std::strtod(members[i].second.c_str(), nullptr), expected[i].second)
+            << members[i].first << " " << members[i].second;
     }
 }
 
-TEST_F(KernelTest, CsvHasOneLinePerFrame)
+TEST_F(KernelTest, CsvHasOneLinePerFrameWithEveryDigit)
 {
-    RunTimed({10.0, 20.0, 30.0});
+    // A long run: the last frames end near 10^6 s, where a fixed number of
+    // decimals either drops digits of the time or of a short frame.
+    zekKernel_StartFPSMonitor();
+    ASSERT_EQ(zekKernel_FrameDoneTimed(1e6 / 3.0, 0, 0, 0), 1);
+    ASSERT_EQ(zekKernel_FrameDoneTimed(1e6 / 3.0, 1, 2, 3), 1);
+    ASSERT_EQ(zekKernel_FrameDoneTimed(1e-7 / 3.0, 2, 4, 6), 1);
     StopMonitor();
     const fs::path path = TempFile("frames.csv");
     ASSERT_EQ(zekKernel_WriteFramesCsv(path.string().c_str()), 1);
@@ -338,19 +349,57 @@ TEST_F(KernelTest, CsvHasOneLinePerFrame)
     ASSERT_EQ(lines.size(), 4u);
     EXPECT_EQ(lines[0], "frame,time,frame_ms,vertices,faces,draw_calls");
     for (unsigned long i = 0; i < 3; ++i) {
-        unsigned long frame = 99, vertices = 99, faces = 99, calls = 99;
-        double time = -1.0, ms = -1.0;
-        ASSERT_EQ(std::sscanf(lines[i + 1].c_str(), "%lu,%lf,%lf,%lu,%lu,%lu", &frame, &time, &ms,
-                              &vertices, &faces, &calls),
-                  6)
-            << lines[i + 1];
-        EXPECT_EQ(frame, i);
-        EXPECT_NEAR(ms, 10.0 * static_cast<double>(i + 1), 1e-6);
-        EXPECT_NEAR(time, 0.01 * static_cast<double>((i + 1) * (i + 2) / 2), 1e-9);
-        EXPECT_EQ(vertices, i);
-        EXPECT_EQ(faces, 2 * i);
-        EXPECT_EQ(calls, 3 * i);
+        SCOPED_TRACE(lines[i + 1]);
+        zekFrameRecord record;
+        ASSERT_EQ(zekKernel_GetFrame(i, &record), 1);
+        std::vector<std::string> fields;
+        std::stringstream row(lines[i + 1]);
+        for (std::string field; std::getline(row, field, ',');)
+            fields.push_back(field);
+        ASSERT_EQ(fields.size(), 6u);
+        EXPECT_EQ(fields[0], std::to_string(i + 1)); // frames count from 1
+        EXPECT_EQ(std::strtod(fields[1].c_str(), nullptr), record.time);
+        EXPECT_EQ(std::strtod(fields[2].c_str(), nullptr), record.frameMs);
+        EXPECT_EQ(fields[3], std::to_string(i));
+        EXPECT_EQ(fields[4], std::to_string(2 * i));
+        EXPECT_EQ(fields[5], std::to_string(3 * i));
     }
+    zekFrameRecord last;
+    ASSERT_EQ(zekKernel_GetFrame(2, &last), 1);
+    EXPECT_GT(last.time, 2e6 / 3.0); // the short frame moved the end on
+}
+
+TEST_F(KernelTest, EveryFrameOfALongRunIsKept)
+{
+    // Far more frames than the monitor stores in one piece of memory; each
+    // frame of its own length, so a frame read from the wrong place shows.
+    const unsigned long frames = 20000;
+    zekKernel_StartFPSMonitor();
+    for (unsigned long i = 0; i < frames; ++i)
+        ASSERT_EQ(zekKernel_FrameDoneTimed(static_cast<double>(i + 1) * 1e-6, i, 0, 0), 1);
+    StopMonitor();
+    ASSERT_EQ(zekKernel_GetFrameCount(), frames);
+    double end = 0.0;
+    for (unsigned long i = 0; i < frames; ++i) {
+        zekFrameRecord frame;
+        ASSERT_EQ(zekKernel_GetFrame(i, &frame), 1);
+        end += static_cast<double>(i + 1) * 1e-6;
+        ASSERT_EQ(frame.vertices, i);
+        ASSERT_EQ(frame.frameMs, static_cast<double>(i + 1) * 1e-6 * 1000.0) << i;
+        ASSERT_EQ(frame.time, end) << i;
+    }
+    zekRunSummary s;
+    ASSERT_EQ(zekKernel_GetRunSummary(&s), 1);
+    EXPECT_EQ(s.frameCount, frames);
+    EXPECT_NEAR(s.averageVertices, static_cast<double>(frames - 1) / 2.0, 1e-9);
+
+    // The next run starts empty and fills again from the start.
+    zekKernel_StartFPSMonitor();
+    ASSERT_EQ(zekKernel_FrameDoneTimed(0.5, 7, 0, 0), 1);
+    zekFrameRecord first;
+    ASSERT_EQ(zekKernel_GetFrame(0, &first), 1);
+    EXPECT_EQ(first.vertices, 7ul);
+    EXPECT_EQ(zekKernel_GetFrame(1, &first), 0);
 }
 
 TEST_F(KernelTest, FilesThatCannotBeWrittenReportFailure)
@@ -397,9 +446,14 @@ const bool launchProbe = [] {
     std::fflush(stdout);
     std::_Exit(0);
 }();
+#endif
 
 TEST_F(KernelTest, LaunchDirectoryTooLongIsEmpty)
 {
+#if defined(_WIN32)
+    GTEST_SKIP() << "cmd.exe cannot start a program, nor std::filesystem remove it, in a "
+                    "folder longer than MAX_PATH (260 characters)";
+#else
     // A copy of this program in a folder of more than 255 characters.
     fs::path deep = TempFile("deep");
     fs::remove_all(deep);
@@ -422,8 +476,8 @@ TEST_F(KernelTest, LaunchDirectoryTooLongIsEmpty)
     fs::remove_all(deep);
     // Empty, never a cut-off folder.
     EXPECT_EQ(out, "[]\n");
-}
 #endif
+}
 
 TEST_F(KernelTest, LaunchDirectoryOverride)
 {

@@ -154,9 +154,11 @@ TEST_F(MemLeakTest, ResetForgetsEverything)
     EXPECT_EQ(zekMemLeak_IsLive(blocks[0], nullptr, 0, nullptr), 0);
 }
 
-#if GTEST_HAS_DEATH_TEST && !defined(_WIN32)
 TEST_F(MemLeakTest, ReportsLiveBlocksAtExit)
 {
+#if !GTEST_HAS_DEATH_TEST
+    GTEST_SKIP() << "needs death tests";
+#else
     EXPECT_EXIT(
         {
             static char leaked[8];
@@ -165,5 +167,5 @@ TEST_F(MemLeakTest, ReportsLiveBlocksAtExit)
             std::exit(0);
         },
         ::testing::ExitedWithCode(0), "block .* allocated at leaky.cpp:42");
-}
 #endif
+}

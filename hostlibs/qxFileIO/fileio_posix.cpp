@@ -4,11 +4,17 @@
 // table, so an unknown handle is recognised instead of being dereferenced.
 // Share modes are kept per file (device and inode) in the same table for
 // this process; between processes, a handle without any sharing holds an
-// exclusive flock and every other handle a shared one.
+// exclusive flock and every other handle a shared one. A CREATE_ALWAYS
+// handle writes a temporary file and holds the file it replaces until the
+// close renames the one over the other.
 #include "qxFileIO.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <mutex>
 #include <set>
 #include <string>
@@ -18,10 +24,16 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "temporary_name.h"
+
 namespace {
 
 constexpr unsigned long kAccessMask = GENERIC_READ | GENERIC_WRITE;
 constexpr unsigned long kShareMask = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
+// One read system call fills this much of a buffered handle.
+constexpr std::size_t kReadBufferBytes = 64 * 1024;
+constexpr int kMaxLinks = 40; // as the kernel's own limit
+constexpr int kTemporaryTries = 100;
 
 struct OpenFile {
     int fd = -1;
@@ -29,6 +41,21 @@ struct OpenFile {
     ino_t inode = 0;
     unsigned long access = 0;
     unsigned long share = 0;
+    // A regular file, under the sharing rules; devices and FIFOs are not.
+    bool regular = true;
+
+    // Read-only handles that keep writers out read ahead into this buffer:
+    // nobody can change the bytes between the file and the caller.
+    std::unique_ptr<char[]> buffer;
+    std::size_t bufferBegin = 0, bufferEnd = 0;
+
+    // A replacement (CREATE_ALWAYS): `fd` is the temporary file, renamed
+    // over `target` on a clean close; `old` holds the file it replaces
+    // (-1 when there was none) for the sharing rules until then.
+    std::string target;
+    std::string temporary;
+    int old = -1;
+    bool writeFailed = false;
 };
 
 struct Table {
@@ -51,12 +78,40 @@ std::string PosixPath(const char* path)
     return out;
 }
 
+// The folder part of `path` with its trailing '/', or "" for a bare name.
+std::string FolderOf(const std::string& path)
+{
+    const std::size_t cut = path.rfind('/');
+    return cut == std::string::npos ? std::string() : path.substr(0, cut + 1);
+}
+
+// What `path` names once its symbolic links are followed, as a path whose
+// last part is no link: the file a replacement renames onto. The last link
+// may dangle; the name it points to is then created. False for a loop.
+bool FollowLinks(std::string path, std::string* target)
+{
+    for (int hops = 0; hops <= kMaxLinks; ++hops) {
+        struct stat info;
+        if (lstat(path.c_str(), &info) != 0 || !S_ISLNK(info.st_mode)) {
+            *target = path;
+            return true;
+        }
+        char link[PATH_MAX];
+        const ssize_t length = readlink(path.c_str(), link, sizeof link);
+        if (length <= 0 || static_cast<std::size_t>(length) >= sizeof link)
+            return false;
+        const std::string next(link, static_cast<std::size_t>(length));
+        path = next[0] == '/' ? next : FolderOf(path) + next;
+    }
+    return false;
+}
+
 // Windows' rule: a new open must share every access that the open handles
 // hold, and every open handle must share the access the new open asks for.
 bool SharingAllows(const Table& table, const OpenFile& wanted)
 {
     for (const OpenFile* other : table.open) {
-        if (other->device != wanted.device || other->inode != wanted.inode)
+        if (!other->regular || other->device != wanted.device || other->inode != wanted.inode)
             continue;
         if ((wanted.access & GENERIC_READ) && !(other->share & FILE_SHARE_READ))
             return false;
@@ -70,32 +125,158 @@ bool SharingAllows(const Table& table, const OpenFile& wanted)
     return true;
 }
 
-int OpenFlags(unsigned long access, unsigned long disposition, bool* ok)
+int AccessFlags(unsigned long access)
 {
-    int flags = O_CLOEXEC;
     if (access == (GENERIC_READ | GENERIC_WRITE))
-        flags |= O_RDWR;
-    else if (access == GENERIC_WRITE)
-        flags |= O_WRONLY;
-    else
-        flags |= O_RDONLY;
-    *ok = true;
+        return O_RDWR;
+    return access == GENERIC_WRITE ? O_WRONLY : O_RDONLY;
+}
+
+// The open(2) flags of a disposition, or -1 for one that is refused. A
+// replacement opens only the file it replaces here; the temporary file is
+// made later. Nothing is truncated at open: a file that the sharing rules
+// keep from us must stay as it is.
+int OpenFlags(unsigned long access, unsigned long disposition)
+{
+    // Not O_NONBLOCK for the transfers: it only keeps the open itself from
+    // waiting for the other end of a FIFO, and is cleared afterwards.
+    const int flags = AccessFlags(access) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     switch (disposition) {
     case CREATE_NEW:
         return flags | O_CREAT | O_EXCL;
-    case CREATE_ALWAYS:
     case OPEN_ALWAYS:
         return flags | O_CREAT;
+    case CREATE_ALWAYS:
     case OPEN_EXISTING:
         return flags;
     case TRUNCATE_EXISTING:
-        if (!(access & GENERIC_WRITE))
-            *ok = false;
-        return flags;
+        return (access & GENERIC_WRITE) ? flags : -1;
     default:
-        *ok = false;
-        return flags;
+        return -1;
     }
+}
+
+// Takes `fd` as the file of `file`: a regular file, or a character device
+// or FIFO opened for writing only. False for anything else.
+bool Adopt(int fd, OpenFile* file)
+{
+    struct stat info;
+    if (fstat(fd, &info) != 0)
+        return false;
+    file->regular = S_ISREG(info.st_mode);
+    const bool stream = S_ISCHR(info.st_mode) || S_ISFIFO(info.st_mode);
+    if (!file->regular && !(stream && file->access == GENERIC_WRITE))
+        return false;
+    const int status = fcntl(fd, F_GETFL);
+    if (status == -1 || fcntl(fd, F_SETFL, status & ~O_NONBLOCK) == -1)
+        return false;
+    file->fd = fd;
+    file->device = info.st_dev;
+    file->inode = info.st_ino;
+    return true;
+}
+
+// Makes the temporary file of a replacement beside file->target, with the
+// mode of the file it replaces (or the mode a new file gets), and makes it
+// the handle's file. False, with errno, when it cannot be made.
+bool MakeTemporary(OpenFile* file)
+{
+    mode_t mode = 0;
+    if (file->old >= 0) {
+        struct stat info;
+        if (fstat(file->old, &info) != 0)
+            return false;
+        mode = info.st_mode & 07777;
+    }
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        const std::string name =
+            qxfileio::TemporaryNameBeside(file->target, static_cast<unsigned long>(getpid()));
+        const int fd =
+            open(name.c_str(), AccessFlags(file->access) | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno == EEXIST)
+            continue;
+        if (fd < 0)
+            return false;
+        if (file->old >= 0 && fchmod(fd, mode) != 0) {
+            const int error = errno;
+            close(fd);
+            unlink(name.c_str());
+            errno = error;
+            return false;
+        }
+        file->temporary = name;
+        file->fd = fd;
+        struct stat info;
+        if (file->old < 0 && fstat(fd, &info) == 0) {
+            file->device = info.st_dev;
+            file->inode = info.st_ino;
+        }
+        return true;
+    }
+    errno = EEXIST;
+    return false;
+}
+
+// Sets up the handle's file under the table's lock: the sharing rules, the
+// lock that other processes see, then the truncation or the temporary file.
+bool Settle(Table& table, unsigned long disposition, OpenFile* file)
+{
+    if (file->regular && file->fd >= 0) {
+        const int lockMode =
+            (file->share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0 ? LOCK_EX : LOCK_SH;
+        if (!SharingAllows(table, *file) || flock(file->fd, lockMode | LOCK_NB) != 0)
+            return false;
+    }
+    if (disposition == CREATE_ALWAYS && file->regular) {
+        file->old = file->fd;
+        file->fd = -1;
+        if (MakeTemporary(file))
+            return true;
+        // A folder that lets us write the file but not create one beside it:
+        // the file is written in place, as it is all that can be done.
+        if ((errno != EACCES && errno != EPERM) || file->old < 0)
+            return false;
+        file->fd = file->old;
+        file->old = -1;
+    }
+    const bool truncate = disposition == CREATE_ALWAYS || disposition == TRUNCATE_EXISTING;
+    return !(truncate && file->regular && ftruncate(file->fd, 0) != 0);
+}
+
+// Closes what an OpenFile holds and removes a temporary file that was not
+// renamed. True when every close succeeded.
+bool Release(OpenFile* file)
+{
+    bool ok = true;
+    if (file->fd >= 0)
+        ok = close(file->fd) == 0;
+    if (!file->temporary.empty())
+        unlink(file->temporary.c_str());
+    if (file->old >= 0)
+        ok = close(file->old) == 0 && ok; // releases the flock too
+    file->fd = -1;
+    file->old = -1;
+    file->temporary.clear();
+    return ok;
+}
+
+// Flushes the temporary file to the disk, renames it over the target and
+// flushes the folder, so that after a crash the name holds the old file or
+// the new one, whole.
+bool Commit(OpenFile* file)
+{
+    bool ok = fsync(file->fd) == 0;
+    ok = close(file->fd) == 0 && ok;
+    file->fd = -1;
+    if (!ok || rename(file->temporary.c_str(), file->target.c_str()) != 0)
+        return false;
+    file->temporary.clear();
+    const std::string folder = FolderOf(file->target);
+    const int dir = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    ok = fsync(dir) == 0;
+    return close(dir) == 0 && ok;
 }
 
 OpenFile* Known(Table& table, void* handle)
@@ -110,6 +291,57 @@ void SetCount(unsigned long* count, unsigned long value)
         *count = value;
 }
 
+// read(2) until `count` bytes or the end of the file. False on an error
+// (`*done` is still what was read).
+bool ReadFully(int fd, char* bytes, std::size_t count, std::size_t* done)
+{
+    *done = 0;
+    while (*done < count) {
+        const ssize_t n = read(fd, bytes + *done, count - *done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        *done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// A read through the handle's buffer: what is buffered first, then the
+// rest straight into the caller's memory when it is at least a buffer's
+// worth, else through one refill. False on an error (`*done` is still what
+// was delivered).
+bool BufferedRead(OpenFile* file, char* bytes, std::size_t count, std::size_t* done)
+{
+    *done = 0;
+    while (*done < count) {
+        if (file->bufferBegin < file->bufferEnd) {
+            const std::size_t n = std::min(file->bufferEnd - file->bufferBegin, count - *done);
+            std::memcpy(bytes + *done, file->buffer.get() + file->bufferBegin, n);
+            file->bufferBegin += n;
+            *done += n;
+            continue;
+        }
+        std::size_t got = 0;
+        if (count - *done >= kReadBufferBytes) {
+            const bool ok = ReadFully(file->fd, bytes + *done, count - *done, &got);
+            *done += got;
+            return ok;
+        }
+        ssize_t n;
+        do
+            n = read(file->fd, file->buffer.get(), kReadBufferBytes);
+        while (n < 0 && errno == EINTR);
+        if (n <= 0)
+            return n == 0; // the end of the file, or an error
+        file->bufferBegin = 0;
+        file->bufferEnd = static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
 } // namespace
 
 extern "C" {
@@ -121,45 +353,45 @@ void* zekCreateFile(const char* path, unsigned long desiredAccess, unsigned long
         return INVALID_HANDLE_VALUE;
     if (desiredAccess == 0 || (desiredAccess & ~kAccessMask) != 0 || (shareMode & ~kShareMask))
         return INVALID_HANDLE_VALUE;
-    bool dispositionOk = false;
-    const int flags = OpenFlags(desiredAccess, creationDisposition, &dispositionOk);
-    if (!dispositionOk)
+    const bool replace = creationDisposition == CREATE_ALWAYS;
+    const int flags = OpenFlags(desiredAccess, creationDisposition);
+    if (flags == -1 || (replace && !(desiredAccess & GENERIC_WRITE)))
         return INVALID_HANDLE_VALUE;
 
-    // Opened without O_TRUNC: a file that the sharing rules keep from us
-    // must not be truncated. The truncation comes after the checks.
-    const int fd = open(PosixPath(path).c_str(), flags, 0666);
-    if (fd < 0)
-        return INVALID_HANDLE_VALUE;
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    std::unique_ptr<OpenFile> file(new OpenFile());
+    file->access = desiredAccess;
+    file->share = shareMode & kShareMask;
+    const std::string name = PosixPath(path);
+    const int fd = open(name.c_str(), flags, 0666);
+    if (fd >= 0 && !Adopt(fd, file.get())) {
         close(fd);
         return INVALID_HANDLE_VALUE;
     }
-
-    OpenFile* file = new OpenFile();
-    file->fd = fd;
-    file->device = info.st_dev;
-    file->inode = info.st_ino;
-    file->access = desiredAccess;
-    file->share = shareMode & kShareMask;
+    // Only a replacement goes on without a file: it makes the file.
+    if (fd < 0 && !(replace && errno == ENOENT))
+        return INVALID_HANDLE_VALUE;
+    if (replace && file->regular) {
+        // The rename must land on the file that was opened, not on a link
+        // to it, and not on a file that took its place meanwhile.
+        struct stat info;
+        if (!FollowLinks(name, &file->target) ||
+            (fd >= 0 && (stat(file->target.c_str(), &info) != 0 || info.st_dev != file->device ||
+                         info.st_ino != file->inode))) {
+            Release(file.get());
+            return INVALID_HANDLE_VALUE;
+        }
+    }
 
     Table& table = TheTable();
     std::lock_guard<std::mutex> guard(table.lock);
-    const int lockMode =
-        (file->share & (FILE_SHARE_READ | FILE_SHARE_WRITE)) == 0 ? LOCK_EX : LOCK_SH;
-    bool refused = !SharingAllows(table, *file) || flock(fd, lockMode | LOCK_NB) != 0;
-    const bool truncate =
-        creationDisposition == CREATE_ALWAYS || creationDisposition == TRUNCATE_EXISTING;
-    if (!refused && truncate && ftruncate(fd, 0) != 0)
-        refused = true;
-    if (refused) {
-        close(fd);
-        delete file;
+    if (!Settle(table, creationDisposition, file.get())) {
+        Release(file.get());
         return INVALID_HANDLE_VALUE;
     }
-    table.open.insert(file);
-    return file;
+    if (desiredAccess == GENERIC_READ && file->regular && !(file->share & FILE_SHARE_WRITE))
+        file->buffer.reset(new char[kReadBufferBytes]);
+    table.open.insert(file.get());
+    return file.release();
 }
 
 int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
@@ -169,10 +401,13 @@ int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
     Table& table = TheTable();
     std::lock_guard<std::mutex> guard(table.lock);
     OpenFile* file = Known(table, handle);
-    if (file == nullptr || overlapped != nullptr || !(file->access & GENERIC_WRITE))
+    if (file == nullptr)
         return 0;
-    if (byteCount > 0 && data == nullptr)
+    if (overlapped != nullptr || !(file->access & GENERIC_WRITE) ||
+        (byteCount > 0 && data == nullptr)) {
+        file->writeFailed = true;
         return 0;
+    }
     const char* bytes = static_cast<const char*>(data);
     unsigned long done = 0;
     while (done < byteCount) {
@@ -184,6 +419,8 @@ int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
         done += static_cast<unsigned long>(n);
     }
     SetCount(bytesWritten, done);
+    if (done != byteCount)
+        file->writeFailed = true;
     return done == byteCount ? 1 : 0;
 }
 
@@ -199,20 +436,11 @@ int zekReadFile(void* handle, void* buffer, unsigned long byteCount, unsigned lo
     if (byteCount > 0 && buffer == nullptr)
         return 0;
     char* bytes = static_cast<char*>(buffer);
-    unsigned long done = 0;
-    bool failed = false;
-    while (done < byteCount) {
-        const ssize_t n = read(file->fd, bytes + done, byteCount - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            failed = true;
-        if (n <= 0)
-            break; // end of file, or an error
-        done += static_cast<unsigned long>(n);
-    }
-    SetCount(bytesRead, done);
-    return failed ? 0 : 1;
+    std::size_t done = 0;
+    const bool ok = file->buffer ? BufferedRead(file, bytes, byteCount, &done)
+                                 : ReadFully(file->fd, bytes, byteCount, &done);
+    SetCount(bytesRead, static_cast<unsigned long>(done));
+    return ok ? 1 : 0;
 }
 
 int zekCloseHandle(void* handle)
@@ -223,9 +451,12 @@ int zekCloseHandle(void* handle)
     if (file == nullptr)
         return 0;
     table.open.erase(file);
-    const int result = close(file->fd); // releases the flock too
+    bool ok = true;
+    if (!file->temporary.empty())
+        ok = !file->writeFailed && Commit(file);
+    ok = Release(file) && ok;
     delete file;
-    return result == 0 ? 1 : 0;
+    return ok ? 1 : 0;
 }
 
 } // extern "C"

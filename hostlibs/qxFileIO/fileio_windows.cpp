@@ -1,5 +1,117 @@
-// qxFileIO on Windows: the Windows file functions themselves.
+// qxFileIO on Windows: the Windows file functions themselves, but for
+// CREATE_ALWAYS of a file, which writes a temporary file beside it and moves
+// it over the name on a clean close.
 #include "qxFileIO.h"
+
+#include <map>
+#include <mutex>
+#include <string>
+
+#include "temporary_name.h"
+
+namespace {
+
+constexpr int kTemporaryTries = 100;
+// What CreateFile keeps of an existing file's attributes on CREATE_ALWAYS.
+constexpr DWORD kKeptAttributes = FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM |
+                                  FILE_ATTRIBUTE_ARCHIVE | FILE_ATTRIBUTE_NOT_CONTENT_INDEXED;
+
+// A handle of CREATE_ALWAYS: the handle is the temporary file's.
+struct Replacement {
+    std::string target;
+    std::string temporary;
+    // The file it replaces, opened as the caller asked, so that the sharing
+    // rules keep others out of it until the close; or INVALID_HANDLE_VALUE.
+    HANDLE old = INVALID_HANDLE_VALUE;
+    bool writeFailed = false;
+};
+
+struct Replacements {
+    std::mutex lock;
+    std::map<HANDLE, Replacement> open;
+};
+
+Replacements& TheReplacements()
+{
+    static Replacements* replacements = new Replacements();
+    return *replacements;
+}
+
+// The path of the file `handle` has open once links are followed, or
+// `fallback` when Windows cannot tell.
+std::string FinalPath(HANDLE handle, const char* fallback)
+{
+    char buffer[MAX_PATH * 4];
+    const DWORD length =
+        GetFinalPathNameByHandleA(handle, buffer, sizeof buffer, FILE_NAME_NORMALIZED);
+    if (length == 0 || length >= sizeof buffer)
+        return fallback;
+    return std::string(buffer, length);
+}
+
+HANDLE CreateReplacement(const char* path, DWORD access, DWORD share, SECURITY_ATTRIBUTES* security,
+                         DWORD flags, HANDLE templateFile)
+{
+    HANDLE old = CreateFileA(path, access, share, security, OPEN_EXISTING, flags, nullptr);
+    DWORD attributes = 0;
+    std::string target = path;
+    if (old != INVALID_HANDLE_VALUE) {
+        BY_HANDLE_FILE_INFORMATION info;
+        if (GetFileType(old) != FILE_TYPE_DISK || !GetFileInformationByHandle(old, &info)) {
+            // A device or a pipe: written straight through.
+            CloseHandle(old);
+            return CreateFileA(path, access, share, security, CREATE_ALWAYS, flags, templateFile);
+        }
+        attributes = info.dwFileAttributes & kKeptAttributes;
+        target = FinalPath(old, path);
+    } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
+        return INVALID_HANDLE_VALUE;
+    }
+
+    for (int attempt = 0; attempt < kTemporaryTries; ++attempt) {
+        Replacement replacement;
+        replacement.target = target;
+        replacement.temporary = qxfileio::TemporaryNameBeside(target, GetCurrentProcessId());
+        replacement.old = old;
+        HANDLE file = CreateFileA(replacement.temporary.c_str(), access, share, security,
+                                  CREATE_NEW, flags | attributes, templateFile);
+        if (file != INVALID_HANDLE_VALUE) {
+            Replacements& r = TheReplacements();
+            std::lock_guard<std::mutex> guard(r.lock);
+            r.open[file] = replacement;
+            return file;
+        }
+        const DWORD error = GetLastError();
+        if (error == ERROR_FILE_EXISTS)
+            continue;
+        if (old == INVALID_HANDLE_VALUE) {
+            SetLastError(error);
+            return INVALID_HANDLE_VALUE;
+        }
+        CloseHandle(old);
+        // A folder that lets us write the file but not create one beside it:
+        // the file is written in place, as it is all that can be done.
+        if (error == ERROR_ACCESS_DENIED)
+            return CreateFileA(path, access, share, security, CREATE_ALWAYS, flags, templateFile);
+        SetLastError(error);
+        return INVALID_HANDLE_VALUE;
+    }
+    if (old != INVALID_HANDLE_VALUE)
+        CloseHandle(old);
+    SetLastError(ERROR_FILE_EXISTS);
+    return INVALID_HANDLE_VALUE;
+}
+
+void MarkWriteFailed(HANDLE handle)
+{
+    Replacements& r = TheReplacements();
+    std::lock_guard<std::mutex> guard(r.lock);
+    auto found = r.open.find(handle);
+    if (found != r.open.end())
+        found->second.writeFailed = true;
+}
+
+} // namespace
 
 extern "C" {
 
@@ -9,6 +121,9 @@ void* zekCreateFile(const char* path, unsigned long desiredAccess, unsigned long
 {
     if (path == nullptr)
         return INVALID_HANDLE_VALUE;
+    if (creationDisposition == CREATE_ALWAYS && (desiredAccess & GENERIC_WRITE) != 0)
+        return CreateReplacement(path, desiredAccess, shareMode, security, flagsAndAttributes,
+                                 templateFile);
     return CreateFileA(path, desiredAccess, shareMode, security, creationDisposition,
                        flagsAndAttributes, templateFile);
 }
@@ -17,9 +132,12 @@ int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
                  unsigned long* bytesWritten, OVERLAPPED* overlapped)
 {
     DWORD moved = 0;
-    const BOOL ok = WriteFile(handle, data, byteCount, &moved, overlapped);
+    const BOOL ok = (byteCount == 0 || data != nullptr) &&
+                    WriteFile(handle, data, byteCount, &moved, overlapped);
     if (bytesWritten != nullptr)
         *bytesWritten = ok ? moved : 0;
+    if (!ok || moved != byteCount)
+        MarkWriteFailed(handle);
     return ok ? 1 : 0;
 }
 
@@ -27,7 +145,8 @@ int zekReadFile(void* handle, void* buffer, unsigned long byteCount, unsigned lo
                 OVERLAPPED* overlapped)
 {
     DWORD moved = 0;
-    const BOOL ok = ReadFile(handle, buffer, byteCount, &moved, overlapped);
+    const BOOL ok = (byteCount == 0 || buffer != nullptr) &&
+                    ReadFile(handle, buffer, byteCount, &moved, overlapped);
     if (bytesRead != nullptr)
         *bytesRead = ok ? moved : 0;
     return ok ? 1 : 0;
@@ -37,7 +156,34 @@ int zekCloseHandle(void* handle)
 {
     if (handle == INVALID_HANDLE_VALUE || handle == nullptr)
         return 0;
-    return CloseHandle(handle) ? 1 : 0;
+    Replacement replacement;
+    bool replacing = false;
+    {
+        Replacements& r = TheReplacements();
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto found = r.open.find(handle);
+        if (found != r.open.end()) {
+            replacement = found->second;
+            replacing = true;
+            r.open.erase(found);
+        }
+    }
+    if (!replacing)
+        return CloseHandle(handle) ? 1 : 0;
+
+    // Flushed, then moved over the name with the move itself on the disk
+    // before it returns: after a crash the name holds the old file or the
+    // new one, whole. The old file is let go first, as a file open without
+    // FILE_SHARE_DELETE cannot be replaced.
+    bool ok = !replacement.writeFailed && FlushFileBuffers(handle);
+    ok = CloseHandle(handle) && ok;
+    if (replacement.old != INVALID_HANDLE_VALUE)
+        CloseHandle(replacement.old);
+    ok = ok && MoveFileExA(replacement.temporary.c_str(), replacement.target.c_str(),
+                           MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    if (!ok)
+        DeleteFileA(replacement.temporary.c_str());
+    return ok ? 1 : 0;
 }
 
 } // extern "C"

@@ -5,6 +5,65 @@
 #include <chrono>
 #include <cmath>
 #include <mutex>
+#include <new>
+
+namespace qxkernel {
+
+namespace {
+
+constexpr std::size_t kChunkRecords = std::size_t{1} << FrameStore::kChunkBits;
+constexpr std::size_t kPageChunks = std::size_t{1} << FrameStore::kPageBits;
+
+// Left uninitialised: a chunk's memory is touched only as frames fill it.
+struct Chunk {
+    zekFrameRecord records[kChunkRecords];
+};
+
+} // namespace
+
+struct FrameStore::Page {
+    std::unique_ptr<Chunk> chunks[kPageChunks];
+};
+
+FrameStore::FrameStore() = default;
+FrameStore::~FrameStore() = default;
+
+void FrameStore::Clear()
+{
+    for (std::unique_ptr<Page>& page : pages_)
+        page.reset();
+    size_ = 0;
+}
+
+bool FrameStore::Append(const zekFrameRecord& frame)
+{
+    if (size_ >= kCapacity)
+        return false;
+    std::unique_ptr<Page>& page = pages_[size_ >> (kPageBits + kChunkBits)];
+    if (!page) {
+        page.reset(new (std::nothrow) Page());
+        if (!page)
+            return false;
+    }
+    std::unique_ptr<Chunk>& chunk = page->chunks[(size_ >> kChunkBits) & (kPageChunks - 1)];
+    if (!chunk) {
+        chunk.reset(new (std::nothrow) Chunk);
+        if (!chunk)
+            return false;
+    }
+    chunk->records[size_ & (kChunkRecords - 1)] = frame;
+    ++size_;
+    return true;
+}
+
+const zekFrameRecord& FrameStore::operator[](std::size_t index) const
+{
+    const Page& page = *pages_[index >> (kPageBits + kChunkBits)];
+    return page.chunks[(index >> kChunkBits) & (kPageChunks - 1)]
+        ->records[index & (kChunkRecords - 1)];
+}
+
+} // namespace qxkernel
 
 namespace {
 
@@ -18,7 +77,8 @@ struct Monitor {
     Clock::time_point stop;
     double timedTotal = 0.0; // sum of the given durations
     bool allTimed = true;    // every frame came from FrameDoneTimed
-    std::vector<zekFrameRecord> frames;
+    double lastEnd = 0.0;    // end of the last frame, seconds since the start
+    qxkernel::FrameStore frames;
 };
 
 Monitor& TheMonitor()
@@ -36,12 +96,12 @@ double Seconds(Clock::duration d)
 // the host, the monitor's own clock otherwise.
 double TotalTime(const Monitor& m, Clock::time_point end)
 {
-    if (!m.frames.empty() && m.allTimed)
+    if (m.frames.Size() > 0 && m.allTimed)
         return m.timedTotal;
     return Seconds(end - m.start);
 }
 
-void Record(Monitor& m, double time, double seconds, unsigned long vertices, unsigned long faces,
+bool Record(Monitor& m, double time, double seconds, unsigned long vertices, unsigned long faces,
             unsigned long dpCalls)
 {
     zekFrameRecord frame;
@@ -50,7 +110,10 @@ void Record(Monitor& m, double time, double seconds, unsigned long vertices, uns
     frame.vertices = vertices;
     frame.faces = faces;
     frame.dpCalls = dpCalls;
-    m.frames.push_back(frame);
+    if (!m.frames.Append(frame))
+        return false;
+    m.lastEnd = time;
+    return true;
 }
 
 void Store(float* out, double value)
@@ -63,14 +126,11 @@ void Store(float* out, double value)
 
 namespace qxkernel {
 
-FrameLog SnapshotFrames()
+void WithFrames(const std::function<void(const FrameStore& frames, double totalTime)>& use)
 {
     Monitor& m = TheMonitor();
     std::lock_guard<std::mutex> guard(m.lock);
-    FrameLog log;
-    log.frames = m.frames;
-    log.totalTime = TotalTime(m, m.running ? Clock::now() : m.stop);
-    return log;
+    use(m.frames, TotalTime(m, m.running ? Clock::now() : m.stop));
 }
 
 } // namespace qxkernel
@@ -81,9 +141,10 @@ long zekKernel_StartFPSMonitor(void)
 {
     Monitor& m = TheMonitor();
     std::lock_guard<std::mutex> guard(m.lock);
-    m.frames.clear();
+    m.frames.Clear();
     m.timedTotal = 0.0;
     m.allTimed = true;
+    m.lastEnd = 0.0;
     m.running = true;
     m.start = Clock::now();
     m.lastMark = m.start;
@@ -94,15 +155,16 @@ long zekKernel_StartFPSMonitor(void)
 long zekKernel_StopFPSMonitor(float* averageFps, float* minimalFps, float* maximalFps,
                               float* averageVertices, float* averageFaces, float* averageDpCalls)
 {
+    Monitor& m = TheMonitor();
+    zekRunSummary summary;
     {
-        Monitor& m = TheMonitor();
         std::lock_guard<std::mutex> guard(m.lock);
         if (m.running) {
             m.stop = Clock::now();
             m.running = false;
         }
+        summary = qxkernel::Summarize(m.frames, TotalTime(m, m.stop));
     }
-    const zekRunSummary summary = qxkernel::Summarize(qxkernel::SnapshotFrames());
     Store(averageFps, summary.averageFps);
     Store(minimalFps, summary.minimalFps);
     Store(maximalFps, summary.maximalFps);
@@ -126,10 +188,10 @@ int zekKernel_FrameDone(unsigned long vertices, unsigned long faces, unsigned lo
     if (!m.running)
         return 0;
     const Clock::time_point now = Clock::now();
-    const double seconds = Seconds(now - m.lastMark);
+    if (!Record(m, Seconds(now - m.start), Seconds(now - m.lastMark), vertices, faces, dpCalls))
+        return 0;
     m.lastMark = now;
     m.allTimed = false;
-    Record(m, Seconds(now - m.start), seconds, vertices, faces, dpCalls);
     return 1;
 }
 
@@ -142,10 +204,10 @@ int zekKernel_FrameDoneTimed(double seconds, unsigned long vertices, unsigned lo
         return 0;
     // The frame ends `seconds` after the previous one; a later real-time
     // frame is measured from this mark.
-    const double previousEnd = m.frames.empty() ? 0.0 : m.frames.back().time;
+    if (!Record(m, m.lastEnd + seconds, seconds, vertices, faces, dpCalls))
+        return 0;
     m.lastMark = Clock::now();
     m.timedTotal += seconds;
-    Record(m, previousEnd + seconds, seconds, vertices, faces, dpCalls);
     return 1;
 }
 
@@ -153,14 +215,14 @@ unsigned long zekKernel_GetFrameCount(void)
 {
     Monitor& m = TheMonitor();
     std::lock_guard<std::mutex> guard(m.lock);
-    return static_cast<unsigned long>(m.frames.size());
+    return static_cast<unsigned long>(m.frames.Size());
 }
 
 int zekKernel_GetFrame(unsigned long index, zekFrameRecord* out)
 {
     Monitor& m = TheMonitor();
     std::lock_guard<std::mutex> guard(m.lock);
-    if (out == nullptr || index >= m.frames.size())
+    if (out == nullptr || index >= m.frames.Size())
         return 0;
     *out = m.frames[index];
     return 1;

@@ -102,7 +102,7 @@ int zekKernel_SetLaunchDirectory(const char* directory)
     return 1;
 }
 
-long zekConsole_Print(char* format, ...)
+long zekConsole_Print(const char* format, ...)
 {
     if (format == nullptr)
         return 0;

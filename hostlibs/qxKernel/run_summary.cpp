@@ -2,8 +2,11 @@
 #include "frame_log.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -23,21 +26,90 @@ double SlowestRate(const std::vector<double>& sorted, size_t count)
     return Rate(static_cast<double>(count), sum);
 }
 
+// Appends the shortest text that reads back as exactly `value`, whatever
+// the process's locale ('.' as the decimal point); "null" for a value that
+// is not finite.
+void AppendNumber(std::string& out, double value)
+{
+    if (!std::isfinite(value)) {
+        out += "null";
+        return;
+    }
+    char text[32];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    out.append(text, end.ptr);
+}
+
+void AppendNumber(std::string& out, unsigned long value)
+{
+    char text[24];
+    const std::to_chars_result end = std::to_chars(text, text + sizeof text, value);
+    out.append(text, end.ptr);
+}
+
+// A file written in pieces of about 64 KiB, so that a long run's CSV is
+// never held in memory whole.
+class TextFile {
+  public:
+    explicit TextFile(const char* path) : file_(std::fopen(path, "wb")) {}
+    ~TextFile()
+    {
+        Close();
+    }
+    TextFile(const TextFile&) = delete;
+    TextFile& operator=(const TextFile&) = delete;
+
+    bool IsOpen() const
+    {
+        return file_ != nullptr;
+    }
+    // Where to append text; Flush() when it may have grown past a piece.
+    std::string& Text()
+    {
+        return text_;
+    }
+    void Flush(bool always = false)
+    {
+        if (text_.size() < kPiece && !always)
+            return;
+        if (file_ != nullptr && std::fwrite(text_.data(), 1, text_.size(), file_) != text_.size())
+            failed_ = true;
+        text_.clear();
+    }
+    // True when the file was open and everything reached it.
+    bool Close()
+    {
+        if (file_ == nullptr)
+            return false;
+        Flush(true);
+        failed_ = std::fclose(file_) != 0 || failed_;
+        file_ = nullptr;
+        return !failed_;
+    }
+
+  private:
+    static constexpr size_t kPiece = size_t{1} << 16;
+    std::FILE* file_;
+    std::string text_;
+    bool failed_ = false;
+};
+
 } // namespace
 
 namespace qxkernel {
 
-zekRunSummary Summarize(const FrameLog& log)
+zekRunSummary Summarize(const FrameStore& frames, double totalTime)
 {
     zekRunSummary s{};
-    const size_t n = log.frames.size();
+    const size_t n = frames.Size();
     if (n == 0)
         return s;
 
     std::vector<double> times; // seconds, ascending
     times.reserve(n);
     double vertices = 0.0, faces = 0.0, dpCalls = 0.0;
-    for (const zekFrameRecord& f : log.frames) {
+    for (size_t i = 0; i < n; ++i) {
+        const zekFrameRecord& f = frames[i];
         times.push_back(f.frameMs / 1000.0);
         vertices += static_cast<double>(f.vertices);
         faces += static_cast<double>(f.faces);
@@ -45,13 +117,13 @@ zekRunSummary Summarize(const FrameLog& log)
     }
     std::sort(times.begin(), times.end());
 
-    const double frames = static_cast<double>(n);
+    const double count = static_cast<double>(n);
     s.frameCount = static_cast<unsigned long>(n);
-    s.totalTime = log.totalTime;
-    s.averageFps = Rate(frames, log.totalTime);
-    s.averageVertices = vertices / frames;
-    s.averageFaces = faces / frames;
-    s.averageDpCalls = dpCalls / frames;
+    s.totalTime = totalTime;
+    s.averageFps = Rate(count, totalTime);
+    s.averageVertices = vertices / count;
+    s.averageFaces = faces / count;
+    s.averageDpCalls = dpCalls / count;
 
     // Frames of zero duration have no finite rate: they are left out of the
     // minimal and maximal FPS.
@@ -79,7 +151,9 @@ int zekKernel_GetRunSummary(zekRunSummary* out)
 {
     if (out == nullptr)
         return 0;
-    *out = qxkernel::Summarize(qxkernel::SnapshotFrames());
+    qxkernel::WithFrames([out](const qxkernel::FrameStore& frames, double totalTime) {
+        *out = qxkernel::Summarize(frames, totalTime);
+    });
     return out->frameCount > 0 ? 1 : 0;
 }
 
@@ -87,48 +161,67 @@ int zekKernel_WriteRunSummaryJson(const char* path)
 {
     if (path == nullptr)
         return 0;
-    const zekRunSummary s = qxkernel::Summarize(qxkernel::SnapshotFrames());
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
+    zekRunSummary s{};
+    qxkernel::WithFrames([&s](const qxkernel::FrameStore& frames, double totalTime) {
+        s = qxkernel::Summarize(frames, totalTime);
+    });
+    const std::pair<const char*, double> values[] = {
+        {"total_time", s.totalTime},
+        {"average_fps", s.averageFps},
+        {"minimal_fps", s.minimalFps},
+        {"maximal_fps", s.maximalFps},
+        {"median_fps", s.medianFps},
+        {"low_1_percent_fps", s.low1PercentFps},
+        {"low_0_1_percent_fps", s.low01PercentFps},
+        {"p99_frame_ms", s.p99FrameMs},
+        {"average_vertices", s.averageVertices},
+        {"average_faces", s.averageFaces},
+        {"average_draw_calls", s.averageDpCalls},
+    };
+    TextFile file(path);
+    if (!file.IsOpen())
         return 0;
-    std::fprintf(file,
-                 "{\n"
-                 "  \"frame_count\": %lu,\n"
-                 "  \"total_time\": %.9g,\n"
-                 "  \"average_fps\": %.9g,\n"
-                 "  \"minimal_fps\": %.9g,\n"
-                 "  \"maximal_fps\": %.9g,\n"
-                 "  \"median_fps\": %.9g,\n"
-                 "  \"low_1_percent_fps\": %.9g,\n"
-                 "  \"low_0_1_percent_fps\": %.9g,\n"
-                 "  \"p99_frame_ms\": %.9g,\n"
-                 "  \"average_vertices\": %.9g,\n"
-                 "  \"average_faces\": %.9g,\n"
-                 "  \"average_draw_calls\": %.9g\n"
-                 "}\n",
-                 s.frameCount, s.totalTime, s.averageFps, s.minimalFps, s.maximalFps, s.medianFps,
-                 s.low1PercentFps, s.low01PercentFps, s.p99FrameMs, s.averageVertices,
-                 s.averageFaces, s.averageDpCalls);
-    const bool failed = std::ferror(file) != 0;
-    return std::fclose(file) == 0 && !failed ? 1 : 0;
+    std::string& text = file.Text();
+    text = "{\n  \"schema\": 1,\n  \"frame_count\": ";
+    AppendNumber(text, s.frameCount);
+    for (const auto& value : values) {
+        text += ",\n  \"";
+        text += value.first;
+        text += "\": ";
+        AppendNumber(text, value.second);
+    }
+    text += "\n}\n";
+    return file.Close() ? 1 : 0;
 }
 
 int zekKernel_WriteFramesCsv(const char* path)
 {
     if (path == nullptr)
         return 0;
-    const qxkernel::FrameLog log = qxkernel::SnapshotFrames();
-    std::FILE* file = std::fopen(path, "wb");
-    if (file == nullptr)
+    TextFile file(path);
+    if (!file.IsOpen())
         return 0;
-    std::fprintf(file, "frame,time,frame_ms,vertices,faces,draw_calls\n");
-    for (size_t i = 0; i < log.frames.size(); ++i) {
-        const zekFrameRecord& f = log.frames[i];
-        std::fprintf(file, "%lu,%.9f,%.6f,%lu,%lu,%lu\n", static_cast<unsigned long>(i), f.time,
-                     f.frameMs, f.vertices, f.faces, f.dpCalls);
-    }
-    const bool failed = std::ferror(file) != 0;
-    return std::fclose(file) == 0 && !failed ? 1 : 0;
+    std::string& text = file.Text();
+    text = "frame,time,frame_ms,vertices,faces,draw_calls\n";
+    qxkernel::WithFrames([&file, &text](const qxkernel::FrameStore& frames, double) {
+        for (size_t i = 0; i < frames.Size(); ++i) {
+            const zekFrameRecord& f = frames[i];
+            AppendNumber(text, static_cast<unsigned long>(i + 1));
+            text += ',';
+            AppendNumber(text, f.time);
+            text += ',';
+            AppendNumber(text, f.frameMs);
+            text += ',';
+            AppendNumber(text, f.vertices);
+            text += ',';
+            AppendNumber(text, f.faces);
+            text += ',';
+            AppendNumber(text, f.dpCalls);
+            text += '\n';
+            file.Flush();
+        }
+    });
+    return file.Close() ? 1 : 0;
 }
 
 } // extern "C"

@@ -83,7 +83,7 @@ ExitReport exitReport;
 
 extern "C" {
 
-int zekMemLeak_Alloc(void* address, char* file, int line)
+int zekMemLeak_Alloc(void* address, const char* file, int line)
 {
     if (address == nullptr)
         return 0;
@@ -100,7 +100,7 @@ int zekMemLeak_Alloc(void* address, char* file, int line)
     return 1;
 }
 
-int zekMemLeak_AllocFailed(unsigned long bytes, char* file, int line)
+int zekMemLeak_AllocFailed(unsigned long bytes, const char* file, int line)
 {
     Tracker& t = TheTracker();
     std::lock_guard<std::mutex> guard(t.lock);

@@ -5,28 +5,73 @@
  * WriteFile, ReadFile and CloseHandle and behave like them for what a host
  * needs: reading and writing whole files synchronously.
  *
- * On Windows they call those functions. Elsewhere they work on POSIX files:
+ * Replacing a file (everywhere)
+ * -----------------------------
+ * CREATE_ALWAYS with GENERIC_WRITE never truncates the file it names. It
+ * writes a new file beside it instead, in the same folder, named
+ * ".<name>.<16 hex digits>.tmp" (the name cut to 200 bytes), and the name
+ * keeps the old file, or stays missing, while the handle is open:
+ * - a clean close, after every write of the handle transferred all it was
+ *   given, flushes the new file to the disk, renames it over the name and
+ *   flushes the folder (on Windows MoveFileEx with MOVEFILE_REPLACE_EXISTING
+ *   and MOVEFILE_WRITE_THROUGH), then returns nonzero. Whenever the process
+ *   stops, the name holds the old file or the new one, whole; a process
+ *   killed before the close leaves the temporary file behind.
+ * - a close after any failed or short write, or one whose flush or rename
+ *   fails, removes the new file, leaves the old one as it was and returns 0.
+ * - a symbolic link is followed: the file it leads to is replaced (a link
+ *   that leads nowhere yet makes that file), the link stays.
+ * - the new file keeps the old one's permission bits (on Windows its hidden,
+ *   system, archive and not-indexed attributes); its owner is the writer.
+ * - the old file is opened as the caller asked and held until the close, so
+ *   that the open fails where an open in place would (no permission to
+ *   write the file, the sharing rules below) and the sharing rules keep
+ *   others out of it until then. A name that did not exist is not held: two
+ *   handles may write it at once, and the last clean close wins. A handle
+ *   that had the old file open goes on reading the old bytes.
+ * - a folder that refuses the new file for want of permission, while the
+ *   file itself may be written, gets the file truncated and written in
+ *   place, as before.
+ * - a character device or FIFO (on Windows anything but a disk file) is
+ *   written straight through: never truncated or replaced.
+ * Every other disposition works on the file in place.
+ *
+ * On Windows the functions call the Windows ones, with the replacement
+ * above. Elsewhere they work on POSIX files:
  * - '\' in a path is taken as '/', so Windows-style relative paths work.
  * - desired access: GENERIC_READ, GENERIC_WRITE or both; anything else
  *   (including 0) fails.
+ * - what can be opened: a regular file; for GENERIC_WRITE alone, also a
+ *   character device or a FIFO (a FIFO that no process reads fails at once,
+ *   it is not waited for). Directories, sockets, block devices, and devices
+ *   or FIFOs for reading cannot be opened.
  * - share mode: a file opened with share mode 0 cannot be opened again, by
  *   this process or by another that uses this library, until its handle is
  *   closed; the open fails instead. FILE_SHARE_READ lets later opens read,
  *   FILE_SHARE_WRITE lets them write, as on Windows: an open fails if it
  *   asks for an access the earlier handles do not share, or if it shares
- *   less than what the earlier handles hold.
+ *   less than what the earlier handles hold. Devices and FIFOs are not
+ *   files: share modes do not apply to them.
  * - creation disposition: CREATE_NEW (fails if the file exists),
- *   CREATE_ALWAYS (creates, or truncates an existing file), OPEN_EXISTING
+ *   CREATE_ALWAYS (replaces, see above; needs GENERIC_WRITE), OPEN_EXISTING
  *   (fails on a missing file), OPEN_ALWAYS (opens, or creates),
  *   TRUNCATE_EXISTING (fails on a missing file, needs GENERIC_WRITE).
  * - the security attributes, the flags and attributes and the template are
- *   not used; directories cannot be opened.
+ *   not used.
+ * - a handle opened with GENERIC_READ alone and without FILE_SHARE_WRITE
+ *   reads ahead: one system call brings in up to 64 KiB, and later reads are
+ *   served from it. The sharing rules keep every writer of this library out
+ *   meanwhile, so the bytes are those an unbuffered read would give; a
+ *   program that writes the file without this library, ignoring the lock,
+ *   is seen once the bytes read ahead are used up. Every other handle reads
+ *   straight from the file.
  *
  * Every failure of zekCreateFile gives INVALID_HANDLE_VALUE (-1). Reads and
  * writes transfer at the handle's position and move it on; the count behind
  * their fourth argument is always set (when that pointer is not null), to 0
  * when nothing moved. They return nonzero on success and 0 on failure; a
- * read at the end of the file succeeds with a count of 0. An overlapped
+ * read at the end of the file succeeds with a count of 0. A transfer of a
+ * byte count above 0 from or to a null pointer fails. An overlapped
  * (asynchronous) transfer is refused. Closing an unknown or invalid handle
  * returns 0.
  */

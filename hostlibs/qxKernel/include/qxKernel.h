@@ -31,6 +31,12 @@
  * The frames and the summary stay available after Stop (a second Stop
  * writes the same six values again) until the next Start.
  *
+ * Marking a frame takes the same short time at any point of a run: frames
+ * are kept in fixed chunks, and no mark moves or copies an earlier frame.
+ * A run holds up to 4294967295 frames (about 40 bytes each on 64-bit
+ * systems, 32 on 32-bit Windows); a mark beyond that, or one for which no
+ * memory is left, is refused and the run goes on without it.
+ *
  * Run summary
  * -----------
  * Beyond the six values, zekKernel_GetRunSummary gives:
@@ -90,7 +96,7 @@ QXKERNEL_API void zekKernel_GetLaunchDirectory(char* buffer);
 
 /* printf-like output to stdout, flushed at once. Returns the number of
  * characters written, or a negative value on an output error. */
-QXKERNEL_API long zekConsole_Print(char* format, ...);
+QXKERNEL_API long zekConsole_Print(const char* format, ...);
 
 /* Records a request to hide the console. Returns 0. */
 QXKERNEL_API long zekConsole_Hide(void);
@@ -124,14 +130,14 @@ QXKERNEL_API void zekConsole_Show(void);
 QXKERNEL_API int zekKernel_IsFPSMonitorRunning(void);
 
 /* Marks the end of a frame with its vertex, face and draw-call counts, timed
- * by the monitor's clock. Returns 1, or 0 when the monitor is not running
- * (nothing is recorded). */
+ * by the monitor's clock. Returns 1, or 0 when the monitor is not running or
+ * the frame cannot be stored (see above; nothing is recorded). */
 QXKERNEL_API int zekKernel_FrameDone(unsigned long vertices, unsigned long faces,
                                      unsigned long dpCalls);
 
 /* Marks the end of a frame that lasted `seconds`, which must be finite and
- * greater than 0. Returns 1, or 0 when the monitor is not running or the
- * duration is refused (nothing is recorded). */
+ * greater than 0. Returns 1, or 0 when the monitor is not running, the
+ * duration is refused or the frame cannot be stored (nothing is recorded). */
 QXKERNEL_API int zekKernel_FrameDoneTimed(double seconds, unsigned long vertices,
                                           unsigned long faces, unsigned long dpCalls);
 
@@ -170,16 +176,26 @@ typedef struct zekRunSummary {
  * none (all fields 0) or `out` is null. */
 QXKERNEL_API int zekKernel_GetRunSummary(zekRunSummary* out);
 
-/* Writes the run summary as one JSON object with the keys "frame_count",
- * "total_time", "average_fps", "minimal_fps", "maximal_fps", "median_fps",
- * "low_1_percent_fps", "low_0_1_percent_fps", "p99_frame_ms",
- * "average_vertices", "average_faces" and "average_draw_calls". Returns 1, or
- * 0 when the file cannot be written. */
+/* The two files below write every number in the C locale whatever the
+ * process's locale ('.' as the decimal point, no grouping), a fraction as
+ * the shortest text that reads back as exactly the double the monitor holds
+ * (an exponent where that is shorter, as in 1e-05), so a reader gets every
+ * digit of a run of any length. Both write `path` in place (fopen "wb"). */
+
+/* Writes the run summary as one JSON object: "schema": 1 (the version of the
+ * run-data format), then "frame_count", "total_time", "average_fps",
+ * "minimal_fps", "maximal_fps", "median_fps", "low_1_percent_fps",
+ * "low_0_1_percent_fps", "p99_frame_ms", "average_vertices", "average_faces"
+ * and "average_draw_calls", in this order; a rate that overflows (a frame
+ * shorter than 1e-308 s) is null. Returns 1, or 0 when the file cannot be
+ * written. */
 QXKERNEL_API int zekKernel_WriteRunSummaryJson(const char* path);
 
 /* Writes one CSV line per frame under the header
- * "frame,time,frame_ms,vertices,faces,draw_calls" (frame from 0, time in
- * seconds). Returns 1, or 0 when the file cannot be written. */
+ * "frame,time,frame_ms,vertices,faces,draw_calls": frame counts from 1, time
+ * is the end of the frame in seconds since the monitor's start, frame_ms its
+ * duration in milliseconds. Returns 1, or 0 when the file cannot be
+ * written. */
 QXKERNEL_API int zekKernel_WriteFramesCsv(const char* path);
 
 /* Seconds between the last zekTune_StartMonitor and zekTune_StopMonitor, 0

@@ -41,10 +41,10 @@ extern "C" {
 
 /* Registers a live block. A null address is ignored (returns 0); otherwise
  * returns 1. A null file is recorded as "?". */
-QXMEMLEAK_API int zekMemLeak_Alloc(void* address, char* file, int line);
+QXMEMLEAK_API int zekMemLeak_Alloc(void* address, const char* file, int line);
 
 /* Records a failed allocation of `bytes` bytes at the site. Returns 1. */
-QXMEMLEAK_API int zekMemLeak_AllocFailed(unsigned long bytes, char* file, int line);
+QXMEMLEAK_API int zekMemLeak_AllocFailed(unsigned long bytes, const char* file, int line);
 
 /* Unregisters a block. Returns 1 for a live block, 0 for an address the
  * tracker does not know (counted as an unknown free). A null address does
