@@ -1,0 +1,32 @@
+// The pieces of the one-line messages that the tools and the viewer print,
+// and of names that go into JSON or onto pictures.
+#ifndef QXCAM_COMMON_MESSAGE_TEXT_H
+#define QXCAM_COMMON_MESSAGE_TEXT_H
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// "FILE: what", or "FILE:LINE: what" when line is above 0.
+std::string FileMessage(const std::string& file, int line, const std::string& what);
+
+// The most characters between the quotes of QuotedValue.
+constexpr std::size_t kQuotedValueLimit = 60;
+
+// A value from an input file, quoted for a message: in double quotes, with
+// `"` and `\` escaped, a control character or a byte that is not UTF-8 as
+// \n, \r, \t or \xNN (so a NUL shows as \x00 and cannot end the message),
+// and cut where the quoted text would pass kQuotedValueLimit characters (an
+// escape counts as the characters it takes), as `"first ones..." (N bytes)`.
+std::string QuotedValue(std::string_view value);
+
+// The text as valid UTF-8: well-formed sequences stay as they are, every
+// other byte becomes the four characters \xNN. The result can go into JSON
+// and onto cairo pictures; text that is already UTF-8 comes back unchanged.
+std::string ShowableText(std::string_view text);
+
+// "1 knot", "0 knots", "2 knots": the count and the noun, plural unless the
+// count is 1. The noun must take a plain "s".
+std::string Counted(std::uint64_t count, std::string_view noun);
+
+#endif
