@@ -112,7 +112,7 @@ std::vector<uint8_t> MakePathFile(FuzzInput& in)
     AppendInt32LE(bytes, in.Int());
     const int knots = in.Byte() % 24;
     for (int k = 0; k < knots * 6; ++k)
-        AppendFloatLE(bytes, in.Float());
+        AppendFloat32LE(bytes, in.Float());
     const uint8_t cut = in.Byte();
     if (cut < 32 && cut < bytes.size())
         bytes.resize(bytes.size() - cut);

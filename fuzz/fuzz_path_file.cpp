@@ -5,7 +5,8 @@
 // little, so that every field of the record has a value worth keeping. After
 // the load:
 // - the answer is S_OK exactly when the file is complete: at least 30 bytes,
-//   the 26-byte header, and 24 bytes for each of a positive count of knots;
+//   the 26-byte header, a count of at most QXCAM_MAX_FILE_KNOTS and 24 bytes
+//   for each of a positive count of knots;
 // - a refused file leaves the record, both arrays and the spline unchanged,
 //   byte for byte;
 // - an accepted file gives the file's knots in order, one key per knot but
@@ -35,7 +36,8 @@ int32_t CountOf(const uint8_t* data)
     return static_cast<int32_t>(v);
 }
 
-// The file rule, independent of the library: header, count, whole knots.
+// The file rule, independent of the library: header, count within the
+// limit, whole knots.
 bool IsComplete(const uint8_t* data, size_t size, int32_t* count)
 {
     *count = 0;
@@ -44,6 +46,8 @@ bool IsComplete(const uint8_t* data, size_t size, int32_t* count)
     *count = CountOf(data);
     if (*count <= 0)
         return true;
+    if (*count > QXCAM_MAX_FILE_KNOTS)
+        return false;
     return static_cast<unsigned long long>(size) >=
            30ULL + 24ULL * static_cast<unsigned long long>(*count);
 }
@@ -90,8 +94,9 @@ void CheckLoaded(const FlyCam* cam, const uint8_t* data, int32_t count)
                std::memcmp(again.data() + 30, data + 30, static_cast<size_t>(expected) * 24) == 0);
 }
 
-// A few frames of playback at the default speed, with seeks in between;
-// every written matrix is finite when the knots are sane.
+// A few frames of playback at the default speed, with seeks in between:
+// every Update while playing writes the whole matrix, finite when the knots
+// are sane.
 void PlayBriefly(const FlyCam* cam)
 {
     const bool sane = AllKnotsSane(cam);
@@ -99,7 +104,6 @@ void PlayBriefly(const FlyCam* cam)
     const float seeks[] = {0.0f, 7.5f, 1.0e4f};
     FUZZ_CHECK(quorFlyCam_SetNumLoops(2) == S_OK);
     FUZZ_CHECK(quorFlyCam_Play() == S_OK);
-    int frame = 0;
     for (float seek : seeks) {
         quorFlyCam_SetPosition(seek);
         for (float dt : steps) {
@@ -108,12 +112,14 @@ void PlayBriefly(const FlyCam* cam)
             qxMatrix4 view;
             std::memset(&view, 0xFF, sizeof view); // NaN everywhere
             FUZZ_CHECK(quorFlyCam_Update(dt, &view) == S_OK);
+            // Column 3 is written as (0, 0, 0, 1) whatever the path: the
+            // NaN fill is gone.
+            FUZZ_CHECK(view.m[0][3] == 0.0f && view.m[1][3] == 0.0f && view.m[2][3] == 0.0f &&
+                       view.m[3][3] == 1.0f);
             FUZZ_CHECK(!sane || IsFiniteMatrix(view));
             CheckCameraShape(cam);
-            ++frame;
         }
     }
-    FUZZ_CHECK(frame > 0);
 }
 
 } // namespace

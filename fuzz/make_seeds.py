@@ -1,56 +1,19 @@
 #!/usr/bin/env python3
-"""Writes the seed corpora of the two fuzzers into fuzz/corpus/<fuzzer>/.
+"""Writes the seed corpus of the export-sequence fuzzer into
+CORPUS/qxcam_fuzz_export_sequence/: short call sequences in the fuzzer's
+encoding. The seeds of the format fuzzers (path files, knot CSV
+and JSON) come from the C++ seed maker on the shared format library,
+fuzz/make_seeds.cpp. scripts/fuzz.sh runs both before every run; the
+output is deterministic.
 
-The seeds are small hand-made inputs: the sample flight and variations of
-it for the path-file fuzzer, short call sequences for the export-sequence
-fuzzer. Run it again after changing a seed; the output is deterministic.
+    make_seeds.py CORPUS
 """
-import math
 import os
 import shutil
 import struct
 import sys
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-ROOT = os.path.dirname(HERE)
-SAMPLE = os.path.join(ROOT, "examples", "flight", "base", "__worlds", "sample.quorFlyCam")
-HEADER = b"FLY CAM PATH (1.0.0.0000)\0"
-
-
-def path_file(knots, count=None):
-    if count is None:
-        count = len(knots)
-    out = HEADER + struct.pack("<i", count)
-    for knot in knots:
-        out += struct.pack("<6f", *knot)
-    return out
-
-
-def path_file_seeds():
-    sample = open(SAMPLE, "rb").read()
-    square = [(0, 0, 0, 0, 0, 1), (0, 0, 100, 1, 0, 0), (100, 0, 100, 0, 0, -1),
-              (100, 0, 0, -1, 0, 0), (0, 0, 0, 0, 0, 1)]
-    seeds = {
-        "sample": sample,
-        "empty_path": path_file([]),
-        "one_knot": path_file([(7, 8, 9, 0, 0, 1)]),
-        "square": path_file(square),
-        "negative_count": path_file([], count=-5),
-        "count_beyond_knots": path_file(square[:2], count=4),
-        "trailing_bytes": path_file(square) + b"tail",
-        "bad_zero_byte": HEADER[:25] + b"!" + struct.pack("<i", 0),
-        "coincident_knots": path_file([(3, 3, 3, 0, 1, 0)] * 4),
-        "straight_up": path_file([(0, 0, 0, 0, 1, 0), (0, 10, 0, 0, 1, 0), (0, 0, 0, 0, 1, 0)]),
-        "zero_directions": path_file([(0, 0, 0, 0, 0, 0), (5, 0, 0, 0, 0, 0),
-                                      (0, 0, 0, 0, 0, 0)]),
-        "huge_values": path_file([(3e38, -3e38, 1e30, 1e38, 0, 0), (-3e38, 3e38, 0, 0, 1e-45, 0),
-                                  (3e38, -3e38, 1e30, 1e38, 0, 0)]),
-        "not_finite": path_file([(math.nan, 0, 0, 0, 0, 1), (math.inf, 1, 1, 0, math.nan, 1),
-                                 (0, -math.inf, 0, math.inf, 0, 0)]),
-    }
-    for length in (0, 25, 26, 29, 30, 31, 53, 54, len(sample) - 1):
-        seeds["sample_cut_%d" % length] = sample[:length]
-    return seeds
 
 
 # The export-sequence encoding (fuzz/fuzz_export_sequence.cpp and
@@ -157,8 +120,9 @@ def write(directory, seeds):
 
 
 def main():
-    corpus = sys.argv[1] if len(sys.argv) > 1 else os.path.join(HERE, "corpus")
-    write(os.path.join(corpus, "qxcam_fuzz_path_file"), path_file_seeds())
+    if len(sys.argv) != 2:
+        sys.exit("usage: make_seeds.py CORPUS")
+    corpus = sys.argv[1]
     write(os.path.join(corpus, "qxcam_fuzz_export_sequence"), export_sequence_seeds())
 
 

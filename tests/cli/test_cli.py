@@ -17,11 +17,15 @@ import io
 import json
 import math
 import os
+import resource
 import shutil
+import signal
+import stat
 import struct
 import subprocess
 import sys
 import tempfile
+import threading
 import unittest
 import xml.etree.ElementTree as ElementTree
 
@@ -58,13 +62,26 @@ SQUARE_KEYS = [
 ]
 
 
-def run(*args, cwd=None):
+def run(*args, cwd=None, stdout=None, file_size_limit=None):
+    """Runs qxcam. An argument may be bytes (a name that is not UTF-8).
+    `stdout` is a file to send the tool's standard output to instead of
+    capturing it; `file_size_limit` caps the size of every file the tool
+    writes (RLIMIT_FSIZE, with SIGXFSZ ignored), so that a write fails part
+    way as on a full disk."""
+
+    def limit():
+        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        resource.setrlimit(resource.RLIMIT_FSIZE, (file_size_limit, file_size_limit))
+
     return subprocess.run(
-        [TOOL, *[str(a) for a in args]],
-        capture_output=True,
+        [TOOL, *[a if isinstance(a, bytes) else str(a) for a in args]],
+        stdout=subprocess.PIPE if stdout is None else stdout,
+        stderr=subprocess.PIPE,
         text=True,
+        errors="backslashreplace",
         timeout=240,
         cwd=cwd,
+        preexec_fn=None if file_size_limit is None else limit,
     )
 
 
@@ -90,6 +107,29 @@ def read_path_file(path):
 
 def f32(x):
     return struct.unpack("<f", struct.pack("<f", x))[0]
+
+
+def f32_bits(x):
+    return struct.unpack("<I", struct.pack("<f", x))[0]
+
+
+def write_path_file(path, knots, count=None):
+    """A path file of (position, direction) knots, with its own count if given."""
+    with open(path, "wb") as f:
+        f.write(HEADER + struct.pack("<i", len(knots) if count is None else count))
+        for p, d in knots:
+            f.write(struct.pack("<6f", *p, *d))
+    return path
+
+
+def ring(count, radius=500.0):
+    """`count` knots on a circle, each looking along it."""
+    knots = []
+    for i in range(count):
+        a = 2 * math.pi * i / count
+        knots.append(((radius * math.cos(a), 30.0, radius * math.sin(a)),
+                      (-math.sin(a), 0.0, math.cos(a))))
+    return knots
 
 
 def normalized(v):
@@ -129,6 +169,28 @@ class ToolTestCase(unittest.TestCase):
 
     def info(self, path, *extra):
         return json.loads(self.ok("info", path, "--json", *extra).stdout)
+
+    def expect_refused(self, args, words, output=None, **how):
+        """The run (run()'s keywords in `how`) fails with one short line on
+        stderr holding every word, and leaves no `output` behind."""
+        result = run(*args, **how)
+        self.assertNotEqual(result.returncode, 0)
+        lines = result.stderr.splitlines()
+        self.assertEqual(len(lines), 1, result.stderr)
+        self.assertLess(len(lines[0]), 400, lines[0][:400])
+        for word in words:
+            self.assertIn(word, lines[0])
+        if output:
+            self.assertFalse(os.path.exists(output))
+
+    def expect_refusals(self, cases, **how):
+        """Each (arguments, output, words) refused as above; afterwards no
+        temporary file is left in the test folder."""
+        for args, output, words in cases:
+            with self.subTest(" ".join(map(str, args))[:200]):
+                self.expect_refused(args, words, output, **how)
+        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
+        self.assertEqual(leftovers, [])
 
 
 class ImportExportTests(ToolTestCase):
@@ -220,6 +282,80 @@ class ImportExportTests(ToolTestCase):
         self.assertEqual(len(read_path_file(self.path("rel.quorFlyCam"))[1]), 5)
         self.assertIn("knot_count", self.ok("info", "rel.quorFlyCam", "--json", cwd=self.tmp).stdout)
 
+    def test_export_takes_its_format_from_the_extension(self):
+        flight = self.square_file()
+        cases = [  # (output name, extra arguments, format written)
+            ("knots.json", [], "json"),
+            ("KNOTS.JSON", [], "json"),
+            ("knots.csv", [], "csv"),
+            ("knots.json", ["--format", "csv"], "csv"),
+            ("knots.txt", ["--format", "json"], "json"),
+            ("knots", [], "csv"),
+        ]
+        for name, extra, written in cases:
+            with self.subTest(name=name, extra=extra):
+                out = self.path(name)
+                self.ok("export", flight, "-o", out, *extra)
+                with open(out) as f:
+                    text = f.read()
+                if written == "json":
+                    self.assertEqual(len(json.loads(text)["knots"]), len(SQUARE) + 1)
+                else:
+                    self.assertTrue(text.startswith("px,py,pz,dx,dy,dz\n"), text[:40])
+        self.assertTrue(self.ok("export", flight).stdout.startswith("px,py,pz"))
+        self.assertTrue(self.ok("export", flight, "-o", "-").stdout.startswith("px,py,pz"))
+
+    def test_numbers_round_once_to_the_nearest_float_in_both_formats(self):
+        # Just above the midpoint between 1 and the next float: rounding
+        # through a double first would give 1.
+        text = "1.00000005960464477539062500000000000000000000000000001"
+        csv_in, json_in = self.path("k.csv"), self.path("k.json")
+        with open(csv_in, "w") as f:
+            f.write(f"px,py,pz,dx,dy,dz\n{text},0,0,0,0,1\n5,0,0,0,0,1\n")
+        with open(json_in, "w") as f:
+            f.write(f'[{{"position": [{text}, 0, 0], "direction": [0, 0, 1]}},'
+                    '{"position": [5, 0, 0], "direction": [0, 0, 1]}]')
+        for source in (csv_in, json_in):
+            with self.subTest(source):
+                out = source + ".quorFlyCam"
+                self.ok("import", source, "-o", out)
+                (p, _), _, _ = read_path_file(out)[1]
+                self.assertEqual(f32_bits(p[0]), 0x3F800001)
+
+    def test_import_takes_1023_knots_and_the_closing_copy_but_not_1024(self):
+        # The camera's curve holds 1024 points: 1023 recorded knots and the
+        # closing copy the recording adds.
+        cases = [  # (knots in the file, recorded, refused)
+            (ring(1023), 1023, False),
+            (ring(1023) + ring(1023)[:1], 1023, False),  # an export's closing copy
+            (ring(1024), None, True),
+            (ring(1024) + ring(1024)[:1], None, True),
+        ]
+        for n, (knots, recorded, refused) in enumerate(cases):
+            with self.subTest(rows=len(knots)):
+                source = self.path(f"ring{n}.csv")
+                write_csv(source, knots)
+                out = self.path(f"ring{n}.quorFlyCam")
+                result = run("import", source, "-o", out)
+                if refused:
+                    self.assertNotEqual(result.returncode, 0)
+                    self.assertIn("1024 knots; the camera's curve holds at most 1023", result.stderr)
+                    self.assertFalse(os.path.exists(out))
+                else:
+                    self.assertEqual(result.returncode, 0, result.stderr)
+                    self.assertIn(f"{recorded} knots recorded", result.stdout)
+                    self.assertEqual(len(read_path_file(out)[1]), recorded + 1)
+
+    def test_messages_count_in_the_singular_for_one(self):
+        source = self.path("one.csv")
+        write_csv(source, SQUARE[:1])
+        result = self.ok("import", source, "-o", self.path("one.quorFlyCam"))
+        self.assertIn("1 knot recorded", result.stdout)
+        flight = self.square_file()
+        # One frame passes the whole loop of 400.
+        result = self.ok("fly", flight, "--dt", "1000", "--speed", "1", "--csv", self.path("f.csv"))
+        self.assertIn("flew 1 loop of 400.000 in 1 frame of 1000", result.stdout)
+
     def test_sample_export_matches_its_csv(self):
         with open(SAMPLE_CSV) as f:
             recorded = [tuple(f32(float(v)) for v in row) for row in list(csv.reader(f))[1:]]
@@ -290,6 +426,12 @@ class InfoTests(ToolTestCase):
         self.assertEqual([r[0] for r in rows], ["0", "1", "2", "3", "4"])
         for r in rows:
             self.assertEqual(r[-2:], ["90.00", f"{SQUARE_ROLL_DEG:.2f}"])
+
+    def test_a_name_that_is_not_utf8_is_escaped_in_json(self):
+        name = os.path.join(os.fsencode(self.tmp), b"caf\xe9 \xff.quorFlyCam")
+        shutil.copyfile(self.square_file(), name)
+        info = json.loads(self.ok("info", name, "--json").stdout)
+        self.assertEqual(info["file"], os.path.join(self.tmp, "caf\\xe9 \\xff.quorFlyCam"))
 
     def test_empty_path_file(self):
         empty = self.path("empty.quorFlyCam")
@@ -389,12 +531,138 @@ class PlotTests(ToolTestCase):
         self.assertTrue(root.tag.endswith("svg"))
         self.assertEqual((root.get("width"), root.get("height")), ("1600pt", "1000pt"))
 
+    def test_pictures_at_any_scale_and_of_many_knots(self):
+        # Coordinates of 1e30 and 1e-30 and the most knots a recording
+        # holds: the picture is drawn. (Its labels, scale bar and thinned knot
+        # numbers were looked at.)
+        cases = {
+            "huge": [((p[0] * 1e28, p[1] * 1e28, p[2] * 1e28), d) for p, d in SQUARE],
+            "tiny": [((p[0] * 1e-32, p[1] * 1e-32, p[2] * 1e-32), d) for p, d in SQUARE],
+            "many": ring(1023),
+        }
+        for name, knots in cases.items():
+            with self.subTest(name):
+                png = self.path(name + ".png")
+                self.ok("plot", self.square_file(name + ".quorFlyCam", knots), "-o", png)
+                with open(png, "rb") as f:
+                    self.assertEqual(struct.unpack(">II", f.read(24)[16:24]), (1600, 1000))
+
+    def test_a_name_that_is_not_utf8_is_drawn(self):
+        name = os.path.join(os.fsencode(self.tmp), b"caf\xe9.quorFlyCam")
+        shutil.copyfile(self.square_file(), name)
+        svg = self.path("name.svg")
+        self.ok("plot", name, "-o", svg)
+        self.assertTrue(ElementTree.parse(svg).getroot().tag.endswith("svg"))
+
     def test_bank_changes_the_picture(self):
         a, b = self.path("a.png"), self.path("b.png")
         self.ok("plot", SAMPLE, "-o", a, "--bank", "0")
         self.ok("plot", SAMPLE, "-o", b, "--bank", "10")
         with open(a, "rb") as fa, open(b, "rb") as fb:
             self.assertNotEqual(fa.read(), fb.read())
+
+
+class OutputTests(ToolTestCase):
+    """Every output follows one rule: a regular file is replaced whole and
+    keeps its mode, a link is followed, a device or a FIFO is written
+    straight through, a failed write leaves the old file and no temporary
+    file."""
+
+    # The command of each output, with the extension the output takes.
+    COMMANDS = {
+        "import": (".quorFlyCam", lambda flight, out: ["import", flight + ".csv", "-o", out]),
+        "export": (".csv", lambda flight, out: ["export", flight, "-o", out]),
+        "fly": (".csv", lambda flight, out: ["fly", flight, "--csv", out]),
+        "plot": (".svg", lambda flight, out: ["plot", flight, "-o", out]),
+    }
+
+    def each(self, stem):
+        """(command, arguments, output) of every command, writing to
+        stem + the command's name + its extension."""
+        flight = self.square_file()
+        for name, (ext, args) in self.COMMANDS.items():
+            out = self.path(f"{stem}-{name}{ext}")
+            yield name, args(flight, out), out
+
+    def leftovers(self):
+        return [n for n in os.listdir(self.tmp) if n.startswith(".")]
+
+    def test_a_file_is_replaced_whole_and_keeps_its_mode(self):
+        for name, args, out in self.each("old"):
+            with self.subTest(name):
+                with open(out, "wb") as f:
+                    f.write(b"old bytes")
+                os.chmod(out, 0o600)
+                # Another name of the same file keeps the old bytes only
+                # when the output was written beside it and renamed.
+                alias = out + ".alias"
+                os.link(out, alias)
+                self.ok(*args)
+                with open(out, "rb") as f:
+                    self.assertNotEqual(f.read(), b"old bytes")
+                with open(alias, "rb") as f:
+                    self.assertEqual(f.read(), b"old bytes")
+                self.assertEqual(stat.S_IMODE(os.stat(out).st_mode), 0o600)
+        self.assertEqual(self.leftovers(), [])
+
+    def test_links_are_followed_and_devices_and_fifos_written_through(self):
+        for name, args, out in self.each("plain"):
+            with self.subTest(name):
+                self.ok(*args)
+                with open(out, "rb") as f:
+                    expected = f.read()
+                # A link: its target is replaced, the link stays.
+                target = out + ".target"
+                link = out.replace("plain-", "link-")
+                os.symlink(os.path.basename(target), link)
+                self.ok(*[link if a == out else a for a in args])
+                self.assertTrue(os.path.islink(link))
+                with open(target, "rb") as f:
+                    self.assertEqual(f.read(), expected)
+                # A device, through a link that gives the extension.
+                null = out.replace("plain-", "null-")
+                os.symlink("/dev/null", null)
+                self.ok(*[null if a == out else a for a in args])
+                self.assertTrue(stat.S_ISCHR(os.stat("/dev/null").st_mode))
+                # A FIFO, read as the tool writes it.
+                fifo = out.replace("plain-", "fifo-")
+                os.mkfifo(fifo)
+                received = []
+                reader = threading.Thread(target=lambda: received.append(open(fifo, "rb").read()))
+                reader.start()
+                self.ok(*[fifo if a == out else a for a in args])
+                reader.join(timeout=60)
+                self.assertEqual(received, [expected])
+                self.assertTrue(stat.S_ISFIFO(os.stat(fifo).st_mode))
+        self.assertEqual(self.leftovers(), [])
+
+    def test_a_failed_write_keeps_the_old_file_and_leaves_no_temporary_file(self):
+        # The writes fail part way: past a file-size limit (the temporary
+        # file exists by then), or on a full device.
+        cases = []
+        for name, args, out in self.each("kept"):
+            with open(out, "wb") as f:
+                f.write(b"old bytes")
+            cases.append((args, None, ["File too large"]))
+        self.expect_refusals(cases, file_size_limit=64)
+        for _, _, out in self.each("kept"):
+            with open(out, "rb") as f:
+                self.assertEqual(f.read(), b"old bytes", out)
+        full = []
+        for name, args, out in self.each("full"):
+            os.symlink("/dev/full", out)
+            full.append((args, None, [os.path.basename(out), "No space left on device"]))
+        self.expect_refusals(full)
+
+    def test_standard_output_errors_give_the_reason(self):
+        flight = self.square_file()
+        for args in (["export", flight], ["export", flight, "-o", "-"], ["info", flight],
+                     ["fly", flight], ["fly", flight, "--csv", "-"]):
+            with self.subTest(" ".join(args)), open("/dev/full", "w") as full:
+                result = run(*args, stdout=full)
+                self.assertEqual(result.returncode, 1)
+                self.assertEqual(result.stderr,
+                                 "qxcam: standard output: cannot write: No space left on device\n")
 
 
 def read_gltf(path):
@@ -540,27 +808,6 @@ class BadInputTests(ToolTestCase):
     """Each case: one line on stderr naming the file (and line), a non-zero
     exit code, and no output file left behind."""
 
-    def expect_refused(self, args, words, output=None):
-        """The run fails with one line on stderr holding every word, and
-        leaves no `output` behind."""
-        result = run(*args)
-        self.assertNotEqual(result.returncode, 0)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        for word in words:
-            self.assertIn(word, lines[0])
-        if output:
-            self.assertFalse(os.path.exists(output))
-
-    def expect_refusals(self, cases):
-        """Each (arguments, output, words) refused as above; afterwards no
-        temporary file is left anywhere."""
-        for args, output, words in cases:
-            with self.subTest(" ".join(args)):
-                self.expect_refused(args, words, output)
-        leftovers = [n for n in os.listdir(self.tmp) if n.startswith(".")]
-        self.assertEqual(leftovers, [])
-
     def files(self):
         good = self.square_file()
         made = {"good": good}
@@ -590,6 +837,21 @@ class BadInputTests(ToolTestCase):
         put("text.json", '{"knots": [{"position": [0, "a", 0], "direction": [0, 0, 1]}]}')
         put("knots.txt", "px,py,pz,dx,dy,dz\n")
         put("point.csv", "px,py,pz,dx,dy,dz\n1,1,1,0,0,1\n")
+        put("twice.csv", "px,py,px,dx,dy,dz\n0,0,0,0,0,1\n")
+        put("blank.csv", "px,py,pz,dx,dy,dz\n0,,0,0,0,1\n")
+        put("tiny.csv", "px,py,pz,dx,dy,dz\n0,1e-50,0,0,0,1\n")
+        put("long.csv", "px,py,pz,dx,dy,dz\n0,0," + "7" * 100000 + "x,0,0,1\n")
+        put("nul.csv", "px,py,pz,dx,dy,dz\n0,0,1\x002,0,0,1\n")
+        put("tiny.json", '[{"position": [0, 1e-50, 0], "direction": [0, 0, 1]}]')
+        put("huge.json", '[{"position": [0, 0, 1e400], "direction": [0, 0, 1]}]')
+        put("noknots.json", '{"path": []}')
+        put("notarray.json", '{"knots": {"position": [0, 0, 0]}}')
+        with open(good, "rb") as f:
+            put("countcut.quorFlyCam", f.read()[:28])
+        write_path_file(self.path("limit.quorFlyCam"), SQUARE, count=16385)
+        made["limit.quorFlyCam"] = self.path("limit.quorFlyCam")
+        os.mkdir(self.path("folder.csv"))
+        made["folder.csv"] = self.path("folder.csv")
         self.ok("import", made["point.csv"], "-o", self.path("point.quorFlyCam"))
         made["point"] = self.path("point.quorFlyCam")
         return made
@@ -623,6 +885,27 @@ class BadInputTests(ToolTestCase):
             (["fly", f["good"], "--loops", "0"], None, ["--loops"]),
             (["fly", f["point"], "--csv", "@out"], "@out", ["point.quorFlyCam", "no length"]),
             (["fly", f["cut.quorFlyCam"], "--csv", "@out"], "@out", ["cut.quorFlyCam"]),
+            (["fly", f["good"], "--speed", "1e-6"], None,
+             ["square.quorFlyCam:", "frames", "more than 50000000"]),
+            (["fly", f["good"], "--speed", "3e38", "--dt", "1e10"], None,
+             ["square.quorFlyCam:", "step of a frame", "range of a 32-bit float"]),
+            (["fly", f["good"], "--dt", "1" * 100000 + "x"], None, ["--dt", "...", "1/60"]),
+            (["import", f["twice.csv"], "-o", "@out"], "@out", ["twice.csv:1:", "appears twice"]),
+            (["import", f["blank.csv"], "-o", "@out"], "@out", ["blank.csv:2:", "py is empty"]),
+            (["import", f["tiny.csv"], "-o", "@out"], "@out", ["tiny.csv:2:", "1e-50", "range"]),
+            (["import", f["long.csv"], "-o", "@out"], "@out", ["long.csv:2:", "(100001 bytes)"]),
+            (["import", f["nul.csv"], "-o", "@out"], "@out", ["nul.csv:2:", '"1\\x002"']),
+            (["import", f["tiny.json"], "-o", "@out"], "@out", ["tiny.json:1:", "knot 0", "range"]),
+            (["import", f["huge.json"], "-o", "@out"], "@out", ["huge.json:1:", "1e400", "range"]),
+            (["import", f["noknots.json"], "-o", "@out"], "@out", ["noknots.json", "no \"knots\""]),
+            (["import", f["notarray.json"], "-o", "@out"], "@out",
+             ["notarray.json", "must be an array"]),
+            (["import", f["folder.csv"], "-o", "@out"], "@out", ["folder.csv", "is a directory"]),
+            (["import", f["good"] + ".csv", "-o", self.tmp], None, [self.tmp, "is a directory"]),
+            (["info", f["countcut.quorFlyCam"]], None, ["countcut.quorFlyCam", "count is cut short"]),
+            (["info", f["limit.quorFlyCam"]], None, ["limit.quorFlyCam", "16385 knots", "at most 16384"]),
+            (["plot", f["point"], "-o", "@out.png"], "@out.png", ["point.quorFlyCam", "no length"]),
+            (["export", f["good"], "-o", "@out.txt"], "@out.txt", ["out.txt", ".json", "--format"]),
             (["plot", f["good"], "-o", "@out.jpg"], "@out.jpg", ["out.jpg", ".png"]),
             (["plot", f["short.quorFlyCam"], "-o", "@out.png"], "@out.png", ["short.quorFlyCam"]),
             (["gltf", f["good"], "-o", "@out.obj"], "@out.obj", ["out.obj", ".glb"]),
@@ -648,6 +931,56 @@ class BadInputTests(ToolTestCase):
             ]
         )
 
+    def test_an_output_that_is_an_input_is_refused(self):
+        # By device and inode: the same name, another link to the file, or a
+        # symbolic link to it.
+        flight = self.square_file()
+        knots = flight + ".csv"
+        picture = self.path("p.svg")
+        shutil.copyfile(flight, picture)  # a path file with a picture's name
+        alias = self.path("alias.quorFlyCam")
+        os.link(flight, alias)
+        link = self.path("link.csv")
+        os.symlink(knots, link)
+        cases = [
+            ["export", flight, "-o", flight, "--format", "csv"],
+            ["export", flight, "-o", alias, "--format", "csv"],
+            ["import", knots, "-o", knots],
+            ["import", knots, "-o", link],
+            ["fly", flight, "--csv", flight],
+            ["plot", picture, "-o", picture],
+        ]
+        before = {path: open(path, "rb").read() for path in (flight, knots, picture)}
+        self.expect_refusals([(args, None, ["cannot write", "is the input file"]) for args in cases])
+        for path, data in before.items():
+            with open(path, "rb") as f:
+                self.assertEqual(f.read(), data, path)
+        # Standard output sent to the input, as ">>" does.
+        with open(flight, "ab") as out:
+            self.expect_refused(["export", flight], ["standard output", "is the input file"],
+                                stdout=out)
+
+    def test_a_fifo_or_a_pipe_as_a_path_file_is_refused_at_once(self):
+        fifo = self.path("fifo.quorFlyCam")
+        os.mkfifo(fifo)
+        self.expect_refused(["info", fifo], ["fifo.quorFlyCam", "FIFO", "not a file on disk"])
+        # A process substitution is a pipe that the library cannot open again.
+        result = subprocess.run(
+            ["bash", "-c", f'"$0" info <(cat "$1")', TOOL, self.square_file()],
+            capture_output=True, text=True, timeout=240)
+        self.assertNotEqual(result.returncode, 0)
+        self.assertIn("FIFO", result.stderr)
+
+    def test_a_run_that_would_never_end_is_refused(self):
+        # Out and back along one chord of 262144 at 1/64 a frame: in 32-bit
+        # floats the distance along the chord stops growing at 262144, so the
+        # camera would never pass it, although the run is short enough.
+        path = self.path("long.quorFlyCam")
+        write_path_file(path, [((0, 0, 0), (1, 0, 0)), ((262144, 0, 0), (-1, 0, 0)),
+                               ((0, 0, 0), (1, 0, 0))])
+        self.expect_refused(["fly", path, "--speed", "1", "--dt", "1/64"],
+                            ["long.quorFlyCam:", "from knot 0", "262144", "never end"])
+
     def test_a_path_file_held_by_another_program_is_reported(self):
         # The camera opens path files unshared; an exclusive lock taken here
         # is what an unshared open in another process holds.
@@ -660,8 +993,10 @@ class BadInputTests(ToolTestCase):
 
     def test_names_the_camera_library_cannot_take(self):
         # The library takes names of at most 255 characters and reads '\' as
-        # a folder separator. Imports are written under a longer temporary
-        # name (some 20 characters more) that must fit as well.
+        # a folder separator, so a path file it loads must have such a name.
+        # What import writes goes through the tool's own output: the library
+        # saves into a folder of the tool's, and any name the system takes
+        # will do for the result.
         good = self.square_file()
 
         def named(length):
@@ -671,17 +1006,17 @@ class BadInputTests(ToolTestCase):
         longest = named(255)
         shutil.copyfile(good, longest)
         self.assertEqual(self.info(longest)["knot_count"], len(SQUARE) + 1)
-        roomy = named(230)
-        self.ok("import", good + ".csv", "-o", roomy)
-        self.assertEqual(read_path_file(roomy), read_path_file(good))
+        # The longest file name a folder takes, too: the temporary file
+        # beside it must still have a name.
+        for out in (named(256), self.path("m" * 255), self.path("a\\b")):
+            with self.subTest(len(out)):
+                self.ok("import", good + ".csv", "-o", out)
+                self.assertEqual(read_path_file(out), read_path_file(good))
 
         cases = [
             # (arguments, file that must not appear, words the message must hold)
             (["info", named(256)], None, ["256 characters", "at most 255"]),
-            (["import", good + ".csv", "-o", named(256)], named(256), ["256 characters"]),
-            (["import", good + ".csv", "-o", named(254)], named(254), ["too long"]),
             (["info", self.path("a\\b.quorFlyCam")], None, ["a\\b.quorFlyCam", "'\\'"]),
-            (["import", good + ".csv", "-o", self.path("a\\b")], self.path("a\\b"), ["'\\'"]),
         ]
         self.expect_refusals(cases)
 

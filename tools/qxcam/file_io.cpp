@@ -4,29 +4,44 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
-#include <system_error>
 
-#include <unistd.h>
-
+#include "input_file.h"
 #include "tool_error.h"
 
 namespace fs = std::filesystem;
 
+void Check(bool ok, const std::string& error)
+{
+    if (!ok)
+        Fail(error);
+}
+
 std::string ReadWholeFile(const std::string& path, const std::string& shownName)
 {
-    std::error_code ec;
-    if (fs::is_directory(path, ec))
-        FailFile(shownName, "cannot read: it is a directory");
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        FailFile(shownName, std::string("cannot read: ") + std::strerror(errno));
-    std::ostringstream data;
-    data << in.rdbuf();
-    if (in.bad())
-        FailFile(shownName, "cannot read: input error");
-    return data.str();
+    std::string bytes, error;
+    Check(ReadInputFile(path, shownName, &bytes, &error), error);
+    return bytes;
+}
+
+namespace {
+
+[[noreturn]] void FailStandardOutput()
+{
+    FailFile("standard output", std::string("cannot write: ") + std::strerror(errno));
+}
+
+} // namespace
+
+void PrintOut(std::string_view text)
+{
+    if (std::fwrite(text.data(), 1, text.size(), stdout) != text.size())
+        FailStandardOutput();
+}
+
+void FlushStandardOutput()
+{
+    if (std::fflush(stdout) != 0)
+        FailStandardOutput();
 }
 
 std::string AbsolutePath(const std::string& path)
@@ -38,46 +53,28 @@ std::string AbsolutePath(const std::string& path)
     return abs.lexically_normal().string();
 }
 
-PendingOutput::PendingOutput(const std::string& target)
-    : target_(AbsolutePath(target)), shown_(target)
+PendingOutput::PendingOutput(const std::string& target, const std::vector<std::string>& inputs)
 {
-    const fs::path t(target_);
-    std::error_code ec;
-    if (fs::is_directory(t, ec))
-        FailFile(shown_, "cannot write: it is a directory");
-    if (!fs::is_directory(t.parent_path(), ec))
-        FailFile(shown_,
-                 "cannot write: the folder " + t.parent_path().string() + " does not exist");
-    temp_ = (t.parent_path() / ("." + t.filename().string() + ".qxcam-" +
-                                std::to_string(static_cast<long>(getpid())) + ".tmp"))
-                .string();
+    std::string error;
+    Check(out_.Open(target, inputs, &error), error);
 }
 
-PendingOutput::~PendingOutput()
+void PendingOutput::WriteAll(std::string_view data)
 {
-    if (!committed_) {
-        std::error_code ec;
-        fs::remove(temp_, ec);
-    }
-}
-
-void PendingOutput::WriteAll(const std::string& data)
-{
-    std::FILE* f = std::fopen(temp_.c_str(), "wb");
-    if (f == nullptr)
-        FailFile(shown_, std::string("cannot write: ") + std::strerror(errno));
-    const bool wrote = std::fwrite(data.data(), 1, data.size(), f) == data.size();
-    const int savedErrno = errno;
-    const bool closed = std::fclose(f) == 0;
-    if (!wrote || !closed)
-        FailFile(shown_, std::string("cannot write: ") + std::strerror(savedErrno));
+    std::string error;
+    Check(out_.Write(data, &error), error);
 }
 
 void PendingOutput::Commit()
 {
-    std::error_code ec;
-    fs::rename(temp_, target_, ec);
-    if (ec)
-        FailFile(shown_, "cannot write: " + ec.message());
-    committed_ = true;
+    std::string error;
+    Check(out_.Commit(&error), error);
+}
+
+void WriteTextOutput(const std::string& target, const std::vector<std::string>& inputs,
+                     const std::string& text)
+{
+    PendingOutput out(target, inputs);
+    out.WriteAll(text);
+    out.Commit();
 }

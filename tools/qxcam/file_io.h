@@ -1,46 +1,60 @@
-// Whole-file input, and output that appears only when it is complete: the
-// data goes to a temporary file beside the target, which is renamed over
-// the target at the end; a failed command leaves no partial file.
+// The tool's files, by the shared rules of input_file.h and output_file.h,
+// with their refusals thrown as ToolError.
 #ifndef QXCAM_TOOL_FILE_IO_H
 #define QXCAM_TOOL_FILE_IO_H
 
 #include <string>
+#include <string_view>
+#include <vector>
 
-// The file's bytes. Throws ToolError("NAME: cannot read: reason").
+#include "output_file.h"
+
+// Throws ToolError(error) unless `ok`: the shared library's results, raised
+// as the tool's failures.
+void Check(bool ok, const std::string& error);
+
+// The file's bytes (a regular file only). Throws ToolError
+// ("NAME: cannot read: reason").
 std::string ReadWholeFile(const std::string& path, const std::string& shownName);
+
+// Writes to standard output. Throws ToolError ("standard output: cannot
+// write: reason") when the system refuses the bytes.
+void PrintOut(std::string_view text);
+
+// Flushes standard output, with PrintOut's error.
+void FlushStandardOutput();
 
 // An absolute form of a path given on the command line.
 std::string AbsolutePath(const std::string& path);
 
-// A file being written. The temporary file is removed by the destructor
-// unless Commit() renamed it to the target.
+// An output of a command, by the rule of output_file.h. Opening it checks
+// the name at once, before the command does its work; nothing appears under
+// the name unless Commit() is reached, and a command that fails on the way
+// leaves the name as it was and no temporary file.
 class PendingOutput {
   public:
-    explicit PendingOutput(const std::string& target);
-    ~PendingOutput();
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
+    // `target` is the name given on the command line ("-" for standard
+    // output); `inputs` are the files the command reads, which the output
+    // must not be. Throws ToolError when the output is refused.
+    explicit PendingOutput(const std::string& target, const std::vector<std::string>& inputs = {});
 
-    // Absolute path of the temporary file to write.
-    const std::string& TempPath() const
-    {
-        return temp_;
-    }
-    // The target as it was named on the command line, for messages.
+    // The name as given, for messages.
     const std::string& Shown() const
     {
-        return shown_;
+        return out_.Name();
     }
-    // Writes `data` to the temporary file (replacing what it held).
-    void WriteAll(const std::string& data);
-    // Renames the temporary file to the target. Throws ToolError on failure.
+    // Appends `data`. Throws ToolError with the system's reason.
+    void WriteAll(std::string_view data);
+    // Makes the output appear under its name. Throws ToolError.
     void Commit();
 
   private:
-    std::string target_;
-    std::string shown_;
-    std::string temp_;
-    bool committed_ = false;
+    OutputFile out_;
 };
+
+// Writes a whole text output by the rule above ("-" is standard output),
+// never over one of `inputs`. Throws ToolError naming the target.
+void WriteTextOutput(const std::string& target, const std::vector<std::string>& inputs,
+                     const std::string& text);
 
 #endif

@@ -1,11 +1,6 @@
 #include "tool_error.h"
 
-std::string FileMessage(const std::string& file, int line, const std::string& what)
-{
-    if (line > 0)
-        return file + ":" + std::to_string(line) + ": " + what;
-    return file + ": " + what;
-}
+#include "message_text.h"
 
 void FailFile(const std::string& file, int line, const std::string& what)
 {

@@ -11,9 +11,7 @@ struct ToolError : std::runtime_error {
     explicit ToolError(const std::string& message) : std::runtime_error(message) {}
 };
 
-// "FILE: what" or "FILE:LINE: what" (line 0 means there is no line).
-std::string FileMessage(const std::string& file, int line, const std::string& what);
-
+// Throw "FILE: what" or "FILE:LINE: what" (line 0 means there is no line).
 [[noreturn]] void FailFile(const std::string& file, int line, const std::string& what);
 [[noreturn]] void FailFile(const std::string& file, const std::string& what);
 [[noreturn]] void Fail(const std::string& what);

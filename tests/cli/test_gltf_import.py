@@ -1,0 +1,409 @@
+#!/usr/bin/env python3
+"""`qxcam import` of glTF camera animations, and the glTF export's edges.
+
+The groups of cases are unittest classes; ctest runs one class per test:
+
+    test_gltf_import.py GltfRoundTripTests
+
+Environment: as test_cli.py.
+"""
+
+import base64
+import json
+import math
+import os
+import shutil
+import struct
+import unittest
+
+import test_cli
+from test_cli import CameraTrack, ToolTestCase, f32, read_gltf, read_path_file, run
+
+S = math.sqrt(0.5)
+
+
+def pack_floats(values):
+    return struct.pack(f"<{len(values)}f", *values)
+
+
+class Asset:
+    """A glTF asset built in memory: JSON parts and one binary buffer."""
+
+    def __init__(self):
+        self.doc = {"asset": {"version": "2.0"}, "buffers": [], "bufferViews": [],
+                    "accessors": [], "nodes": [], "scenes": [{"nodes": []}], "scene": 0}
+        self.bin = b""
+
+    def accessor(self, values, kind):
+        width = {"SCALAR": 1, "VEC3": 3, "VEC4": 4}[kind]
+        flat = [v for value in values for v in (value if width > 1 else (value,))]
+        self.doc["bufferViews"].append(
+            {"buffer": 0, "byteOffset": len(self.bin), "byteLength": 4 * len(flat)})
+        self.bin += pack_floats(flat)
+        acc = {"bufferView": len(self.doc["bufferViews"]) - 1, "componentType": 5126,
+               "count": len(flat) // width, "type": kind}
+        if kind == "SCALAR":
+            acc["min"], acc["max"] = [min(flat)], [max(flat)]
+        self.doc["accessors"].append(acc)
+        return len(self.doc["accessors"]) - 1
+
+    def animate(self, node, path, times, values, interpolation="LINEAR"):
+        kind = "VEC4" if path == "rotation" else "VEC3"
+        animations = self.doc.setdefault("animations", [{"samplers": [], "channels": []}])
+        samplers = animations[0]["samplers"]
+        samplers.append({"input": self.accessor(times, "SCALAR"),
+                         "output": self.accessor(values, kind),
+                         "interpolation": interpolation})
+        animations[0]["channels"].append(
+            {"sampler": len(samplers) - 1, "target": {"node": node, "path": path}})
+
+    def write(self, path, bin_name=None):
+        """As .glb, as .gltf with the buffer embedded, or with it in
+        `bin_name` beside the file."""
+        doc = json.loads(json.dumps(self.doc))
+        doc["buffers"] = [{"byteLength": len(self.bin)}]
+        if path.endswith(".glb"):
+            text = json.dumps(doc).encode()
+            text += b" " * (-len(text) % 4)
+            data = self.bin + b"\0" * (-len(self.bin) % 4)
+            out = struct.pack("<III", 0x46546C67, 2, 12 + 8 + len(text) + 8 + len(data))
+            out += struct.pack("<II", len(text), 0x4E4F534A) + text
+            out += struct.pack("<II", len(data), 0x004E4942) + data
+            with open(path, "wb") as f:
+                f.write(out)
+            return path
+        if bin_name:
+            doc["buffers"][0]["uri"] = bin_name
+            with open(os.path.join(os.path.dirname(path), bin_name), "wb") as f:
+                f.write(self.bin)
+        else:
+            doc["buffers"][0]["uri"] = ("data:application/octet-stream;base64,"
+                                        + base64.b64encode(self.bin).decode())
+        with open(path, "w") as f:
+            json.dump(doc, f)
+        return path
+
+
+def rig_asset(translation="LINEAR"):
+    """A camera ("lens") under a parent ("rig") that is moved by (10, 0, 0),
+    turned 90 degrees about +y and scaled by 2. The lens moves through
+    (0,0,0), (0,1,-3), (0,4,-6) at 0, 0.5 and 2 s, and turns with a
+    CUBICSPLINE: identity at 0 s leaving with tangent (0, 2, 0, 0), a half
+    turn about y at 1 s, three quarters at 2 s."""
+    a = Asset()
+    a.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+    a.doc["nodes"] = [
+        {"name": "rig", "translation": [10, 0, 0], "rotation": [0, S, 0, S], "scale": [2, 2, 2],
+         "children": [1]},
+        {"name": "lens", "camera": 0},
+    ]
+    a.doc["scenes"] = [{"nodes": [0]}]
+    a.animate(1, "translation", [0, 0.5, 2], [(0, 0, 0), (0, 1, -3), (0, 4, -6)], translation)
+    zero = (0, 0, 0, 0)
+    a.animate(1, "rotation", [0, 1, 2],
+              [zero, (0, 0, 0, 1), (0, 2, 0, 0),
+               zero, (0, 1, 0, 0), zero,
+               zero, (0, S, 0, -S), zero], "CUBICSPLINE")
+    return a
+
+
+# The rig's knots in the library's frame (z mirrored), worked by hand. The
+# world transform maps a lens point p to (10, 0, 0) + Ry(90)(2p), and
+# Ry(90) takes (x, y, z) to (z, y, -x); the lens looks along its -z.
+#  t = 0:   p = 0; identity rotation, looks along -z -> world -x.
+#  t = 0.5: a key of the translation: (0,1,-3) -> (4, 2, 0). The rotation is
+#           halfway between its keys: with s = 0.5 the Hermite weights are
+#           1/2, 1/8, 1/2, -1/8, so q = (0,0,0,1)/2 + (0,2,0,0)/8 +
+#           (0,1,0,0)/2 = (0, 0.75, 0, 0.5): a turn about y by theta with
+#           sin = 12/13 and cos = -5/13. The lens then looks along
+#           (-12/13, 0, 5/13), in the world (5/13, 0, 12/13).
+#  t = 1:   LINEAR translation a third of the way from 0.5 to 2 s:
+#           (0, 2, -4) -> (2, 4, 0) (STEP holds the 0.5 s key: (4, 2, 0)).
+#           Half turn: looks along +z, in the world +x.
+#  t = 2:   (0, 4, -6) -> (-2, 8, 0); three quarters: looks along +x, in
+#           the world -z.
+RIG_KNOTS = [
+    ((10, 0, 0), (-1, 0, 0)),
+    ((4, 2, 0), (5 / 13, 0, -12 / 13)),
+    ((2, 4, 0), (1, 0, 0)),
+    ((-2, 8, 0), (0, 0, 1)),
+]
+RIG_STEP_POSITION_AT_1S = (4, 2, 0)
+KNOT_TOL = 1e-5
+
+
+class GltfImportCase(ToolTestCase):
+    def imported(self, asset, *extra):
+        """The knots (as stored, closing copy included) and stdout of an import."""
+        out = self.path("imported.quorFlyCam")
+        result = self.ok("import", asset, "-o", out, *extra)
+        return read_path_file(out)[1], result.stdout
+
+    def assertKnotsNear(self, knots, expected):
+        self.assertEqual(len(knots), len(expected))
+        for k, ((p, d), (ep, ed)) in enumerate(zip(knots, expected)):
+            for got, want in ((p, ep), (d, ed)):
+                for a, b in zip(got, want):
+                    self.assertAlmostEqual(a, b, delta=KNOT_TOL, msg=f"knot {k}: {got} vs {want}")
+
+
+class GltfRoundTripTests(GltfImportCase):
+    def test_exported_flights_import_bit_for_bit(self):
+        # The sample, and a square with values that need every digit.
+        awkward = self.square_file("awkward.quorFlyCam", knots=[
+            ((0.1, -123456.79, 1e-7), (0.6, 0.000123, -0.8)),
+            ((3.4028235e32, 2.5, -0.0), (1, 0, 0)),
+            ((7, 8, 9), (-0.3333333, 0.5, 0.25)),
+        ])
+        for source, speed in ((test_cli.SAMPLE, "75"), (awkward, "1e31")):
+            for ext in (".gltf", ".glb"):
+                with self.subTest(os.path.basename(source) + ext):
+                    asset = self.path("flight" + ext)
+                    self.ok("gltf", source, "-o", asset, "--fps", "7", "--speed", speed)
+                    knots, stdout = self.imported(asset)
+                    self.assertIn("knots that qxcam marked", stdout)
+                    with open(source, "rb") as a, open(self.path("imported.quorFlyCam"), "rb") as b:
+                        self.assertEqual(a.read(), b.read())
+
+    def test_marks_of_a_changed_animation_are_not_used(self):
+        asset = self.path("flight.gltf")
+        self.ok("gltf", test_cli.SAMPLE, "-o", asset, "--fps", "1")
+        doc, buffer = read_gltf(asset)
+        keys = doc["accessors"][0]["count"]
+        # Move the camera's second key up by 5, as an edit in a 3D tool would.
+        at = doc["bufferViews"][1].get("byteOffset", 0) + 12 + 4
+        (y,) = struct.unpack_from("<f", buffer, at)
+        buffer = buffer[:at] + struct.pack("<f", y + 5) + buffer[at + 4:]
+        doc["buffers"][0]["uri"] = ("data:application/octet-stream;base64,"
+                                    + base64.b64encode(buffer).decode())
+        with open(asset, "w") as f:
+            json.dump(doc, f)
+        knots, stdout = self.imported(asset)
+        self.assertIn("do not match", stdout)
+        self.assertIn(f"each of its {keys} key times", stdout)
+        self.assertAlmostEqual(knots[1][0][1], f32(y + 5), delta=1e-4)
+
+    def test_resampled_at_equal_distances(self):
+        # The asset's LINEAR keys make the animated path a polyline; each
+        # knot must lie on it, at equal arc lengths from the one before.
+        asset = self.path("flight.glb")
+        self.ok("gltf", test_cli.SAMPLE, "-o", asset)
+        doc, buffer = read_gltf(asset)
+        keys = [(x, y, -z) for x, y, z in CameraTrack(doc, buffer).positions]
+        along = [0.0]
+        for a, b in zip(keys, keys[1:]):
+            along.append(along[-1] + math.dist(a, b))
+        length = along[-1]
+
+        def arc(p):
+            """Where p lies along the polyline, and how far off it."""
+            best = (math.inf, 0.0)
+            for i, (a, b) in enumerate(zip(keys, keys[1:])):
+                ab = [v - u for u, v in zip(a, b)]
+                f = sum(x * y for x, y in zip(ab, [v - u for u, v in zip(a, p)]))
+                f = min(max(f / max(sum(x * x for x in ab), 1e-30), 0.0), 1.0)
+                off = math.dist(p, [u + f * w for u, w in zip(a, ab)])
+                best = min(best, (off, along[i] + f * (along[i + 1] - along[i])))
+            return best
+
+        for extra, gap in [(["--knots", "20"], length / 20), (["--every", "100"], 100.0)]:
+            with self.subTest(" ".join(extra)):
+                knots, stdout = self.imported(asset, *extra)
+                self.assertNotIn("marked", stdout)
+                placed = [arc(p) for p, _ in knots[:-1]]  # without the closing copy
+                self.assertEqual(len(placed), math.ceil(length / gap - 1e-9))
+                for k, (off, at) in enumerate(placed):
+                    self.assertLess(off, 1e-3, k)
+                    self.assertAlmostEqual(at, k * gap, delta=1e-3 * gap, msg=k)
+
+    def test_the_first_key_is_at_time_zero_however_fast(self):
+        for speed in ("75", "1e20"):
+            with self.subTest(speed):
+                asset = self.path("fast.gltf")
+                self.ok("gltf", test_cli.SAMPLE, "-o", asset, "--speed", speed)
+                doc, buffer = read_gltf(asset)
+                (first,) = struct.unpack_from("<f", buffer, doc["bufferViews"][0].get("byteOffset", 0))
+                self.assertEqual(first, 0.0)
+                # The rest pose is knot 0, mirrored in z.
+                self.assertEqual(doc["nodes"][0]["translation"], [0.0, 40.0, 300.0])
+
+    def test_a_file_name_that_is_not_utf8(self):
+        name = os.path.join(self.tmp.encode(), b"caf\xe9.quorFlyCam")
+        shutil.copyfile(test_cli.SAMPLE, name)
+        for ext in (b".gltf", b".glb"):
+            with self.subTest(ext):
+                asset = os.path.join(self.tmp.encode(), b"caf\xe9" + ext)
+                result = run("gltf", os.fsdecode(name), "-o", os.fsdecode(asset))
+                self.assertEqual(result.returncode, 0, result.stderr)
+                doc, _ = read_gltf(asset)
+                self.assertEqual(doc["nodes"][0]["name"], "caf\\xe9")
+
+
+class GltfHandMadeTests(GltfImportCase):
+    def test_parent_transform_and_cubicspline_rotation(self):
+        rig = rig_asset()
+        for name, bin_name in [("rig.gltf", None), ("rig.glb", None), ("split.gltf", "rig.bin")]:
+            with self.subTest(name):
+                knots, stdout = self.imported(rig.write(self.path(name), bin_name))
+                self.assertIn('node "lens", a knot at each of its 4 key times', stdout)
+                self.assertKnotsNear(knots[:-1], RIG_KNOTS)
+                self.assertEqual(knots[-1], knots[0])  # the closing copy
+
+    def test_step_holds_the_key_and_node_is_chosen_by_name(self):
+        asset = rig_asset("STEP")
+        asset.doc["nodes"].append({"name": "still", "camera": 0})
+        asset.doc["nodes"][0]["children"].append(2)
+        knots, _ = self.imported(asset.write(self.path("step.glb")), "--node", "lens")
+        self.assertKnotsNear([knots[2]], [(RIG_STEP_POSITION_AT_1S, RIG_KNOTS[2][1])])
+
+    def test_a_camera_carried_by_its_animated_parent(self):
+        # The lens itself is still; the rig flies it along x, turning it to
+        # look along -z then +x. The first camera node ("still") is not
+        # animated and is passed over.
+        a = Asset()
+        a.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+        a.doc["nodes"] = [{"name": "still", "camera": 0}, {"name": "rig", "children": [2]},
+                          {"name": "lens", "camera": 0, "translation": [0, 1, 0]}]
+        a.doc["scenes"] = [{"nodes": [0, 1]}]
+        a.animate(1, "translation", [0, 4], [(0, 0, 0), (40, 0, 0)])
+        a.animate(1, "rotation", [0, 4], [(0, 0, 0, 1), (0, -S, 0, S)])
+        knots, stdout = self.imported(a.write(self.path("carried.gltf")), "--knots", "3", "--open")
+        self.assertIn('node "lens", 3 knots spread evenly along its path of 40', stdout)
+        # Halfway the rig has turned 45 degrees to the right.
+        self.assertKnotsNear(knots[:-1], [((0, 1, 0), (0, 0, 1)),
+                                          ((20, 1, 0), (S, 0, S)),
+                                          ((40, 1, 0), (1, 0, 0))])
+
+    def test_a_loop_that_closes_to_rounding_ends_on_the_closing_copy(self):
+        # A 3D tool's loop ends near its start, not on it; within rounding
+        # the end is taken as the closing copy, beyond it as a knot.
+        for end, recorded in [((0, 0, 1e-6), 3), ((0, 0, 1e-3), 4)]:
+            with self.subTest(end=end):
+                a = Asset()
+                a.doc["cameras"] = [{"type": "perspective",
+                                     "perspective": {"yfov": 0.8, "znear": 0.1}}]
+                a.doc["nodes"] = [{"camera": 0}]
+                a.animate(0, "translation", [0, 1, 2, 3], [(0, 0, 0), (10, 0, 0), (10, 0, 10), end])
+                knots, stdout = self.imported(a.write(self.path("loop.glb")))
+                self.assertIn(f"{recorded} knots recorded", stdout)
+                self.assertEqual(knots[-1], knots[0])
+
+
+class GltfRefusalTests(GltfImportCase):
+    def expect_refusals(self, cases):
+        """Each (arguments, words) fails with one line holding every word and
+        leaves neither the output ("@out", with any extension) nor a
+        temporary file."""
+        before = set(os.listdir(self.tmp))
+        for args, words in cases:
+            with self.subTest(" ".join(map(str, args))):
+                result = run(*[a.replace("@out", self.path("out")) for a in args])
+                self.assertNotEqual(result.returncode, 0)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                for word in words:
+                    self.assertIn(word, lines[0])
+                self.assertEqual(set(os.listdir(self.tmp)), before)
+
+    def bad(self, name, change):
+        asset = rig_asset()
+        change(asset)
+        return asset.write(self.path(name))
+
+    def test_bad_assets_are_refused(self):
+        def no_camera(a):
+            del a.doc["cameras"]
+            del a.doc["nodes"][1]["camera"]
+
+        def look_down(a):
+            a.doc["animations"][0]["channels"].pop()  # the lens keeps its rest rotation
+            a.doc["nodes"][0]["rotation"] = [-S, 0, 0, S]  # the rig looks down
+
+        def past_view(a):
+            a.doc["accessors"][1]["count"] = 4
+
+        def past_buffer(a):
+            a.doc["bufferViews"][-1]["byteLength"] += 16
+
+        def times_not_rising(a):
+            a.bin = a.bin[:4] + pack_floats([0.0]) + a.bin[8:]  # 0, 0, 2
+
+        def still_and_named(a):
+            # A name quoted in the message: cut to 60 bytes, no line break.
+            a.doc.pop("animations")
+            a.doc["nodes"][1]["name"] = "le\nns\0" + "x" * 100
+
+        def cubic_count(a):
+            a.doc["accessors"][3]["count"] = 3
+
+        glb = rig_asset().write(self.path("good.glb"))
+        with open(glb, "rb") as f:
+            data = f.read()
+        with open(self.path("cut.glb"), "wb") as f:
+            f.write(data[:-12])
+        many = Asset()
+        many.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+        many.doc["nodes"] = [{"camera": 0}]
+        many.animate(0, "translation", list(range(1100)), [(k, 0, 0) for k in range(1100)])
+        many.write(self.path("many.gltf"))
+        with open(self.path("syntax.gltf"), "w") as f:
+            f.write('{"asset": {"version": "2.0"}, "nodes": [}')
+        split = rig_asset().write(self.path("split.gltf"), "split.bin")
+        os.remove(self.path("split.bin"))
+        rig = self.path("rig.gltf")
+        rig_asset().write(rig)
+
+        self.expect_refusals([
+            (["import", self.bad("nocam.gltf", no_camera), "-o", "@out.quorFlyCam"],
+             ["nocam.gltf", "no node holds a camera"]),
+            (["import", self.bad("still.gltf", lambda a: a.doc.pop("animations")), "-o", "@out.quorFlyCam"],
+             ["still.gltf", "no animation moves the camera", '"lens"']),
+            (["import", self.bad("named.gltf", still_and_named), "-o", "@out.quorFlyCam"],
+             ['"le\\nns\\x00' + "x" * 50 + '..." (106 bytes)']),
+            (["import", self.path("cut.glb"), "-o", "@out.quorFlyCam"], ["cut.glb", "cut short"]),
+            (["import", self.bad("view.gltf", past_view), "-o", "@out.quorFlyCam"],
+             ["view.gltf", "accessor 1", "past the end of its buffer view"]),
+            (["import", self.bad("buffer.glb", past_buffer), "-o", "@out.quorFlyCam"],
+             ["buffer.glb", "past the end of its buffer"]),
+            (["import", self.bad("times.gltf", times_not_rising), "-o", "@out.quorFlyCam"],
+             ["times.gltf", "key time 1", "does not rise"]),
+            (["import", self.bad("cubic.gltf", cubic_count), "-o", "@out.quorFlyCam"],
+             ["cubic.gltf", "3 values for 3 key times", "CUBICSPLINE needs 9"]),
+            (["import", self.bad("down.gltf", look_down), "-o", "@out.quorFlyCam"],
+             ["down.gltf", "at 0 s", "straight up or down"]),
+            (["import", self.path("many.gltf"), "-o", "@out.quorFlyCam"],
+             ["many.gltf", "1100 knots", "at most 1023", "--knots"]),
+            (["import", self.path("syntax.gltf"), "-o", "@out.quorFlyCam"],
+             ["syntax.gltf", "not a glTF 2.0 asset"]),
+            (["import", split, "-o", "@out.quorFlyCam"], ["split.gltf", "split.bin"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--node", "camera"], ['no node is named "camera"']),
+            (["import", rig, "-o", "@out.quorFlyCam", "--knots", "1024"], ["--knots 1024", "at most 1023"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--every", "1e-3"], ["--every 0.001", "at most 1023"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--every", "inf"], ["--every inf", "finite"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--every", "0"], ["--every 0", "above 0"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--knots", "0"], ["--knots 0", "at least 1"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--every", "5", "--knots", "5"], ["--every", "--knots"]),
+            (["import", test_cli.SAMPLE_CSV, "-o", "@out.quorFlyCam", "--knots", "5"],
+             ["--knots", "glTF", "sample_flight.csv"]),
+        ])
+
+    def test_export_refusals(self):
+        point = self.path("point.csv")
+        with open(point, "w") as f:
+            f.write("px,py,pz,dx,dy,dz\n1,1,1,0,0,1\n")
+        self.ok("import", point, "-o", self.path("point.quorFlyCam"))
+        # A path file under an asset's name: the asset must not replace it.
+        same = self.path("same.glb")
+        shutil.copyfile(test_cli.SAMPLE, same)
+        self.expect_refusals([
+            (["gltf", self.path("point.quorFlyCam"), "-o", "@out.glb"],
+             ["point.quorFlyCam", "no length"]),
+            (["gltf", test_cli.SAMPLE, "-o", "@out.glb", "--fps", "1e6"],
+             [os.path.basename(test_cli.SAMPLE), "10 million key frames", "--fps"]),
+            (["gltf", same, "-o", same], ["same.glb", "it is the input file"]),
+        ])
+
+
+if __name__ == "__main__":
+    _sample_folder = test_cli.use_private_sample()
+    unittest.main()

@@ -1,0 +1,122 @@
+#include "flight/camera.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "file_io.h"
+#include "formats/number_text.h"
+#include "path_file.h"
+#include "tool_error.h"
+
+namespace {
+
+double ChordLength(const qxVec3& a, const qxVec3& b)
+{
+    const double dx = static_cast<double>(b.x) - a.x;
+    const double dy = static_cast<double>(b.y) - a.y;
+    const double dz = static_cast<double>(b.z) - a.z;
+    return std::sqrt(dx * dx + dy * dy + dz * dz);
+}
+
+// The distance of knot i from knot 0, rounded to float once: the length
+// quorFlyCam_GetLength would report for the path of knots 0..i.
+std::vector<float> KnotDistances(const KnotList& knots)
+{
+    std::vector<float> distances;
+    for (double d : ChordDistances(knots))
+        distances.push_back(static_cast<float>(d));
+    return distances;
+}
+
+} // namespace
+
+void CheckCamera(qxResult result, const std::string& what)
+{
+    if (result != S_OK)
+        Fail("the camera library refused " + what);
+}
+
+CameraScope::CameraScope()
+{
+    CheckCamera(quorFlyCam_Initialize(), "to create its camera");
+}
+
+CameraScope::~CameraScope()
+{
+    quorFlyCam_Finalize();
+}
+
+std::string LibraryFileName(const std::string& fileArgument)
+{
+    const std::string path = AbsolutePath(fileArgument);
+    if (path.find('\\') != std::string::npos)
+        FailFile(fileArgument, "the name holds a '\\', which the host's file library reads as a "
+                               "folder separator; rename the file");
+    if (path.size() > kLibraryNameLimit)
+        FailFile(fileArgument, "the full path has " + std::to_string(path.size()) +
+                                   " characters; the camera library takes at most " +
+                                   std::to_string(kLibraryNameLimit));
+    return path;
+}
+
+Flight LoadFlight(const std::string& fileArgument)
+{
+    Flight flight;
+    flight.shownName = fileArgument;
+    flight.path = LibraryFileName(fileArgument);
+    std::string error;
+    Check(ReadPathFile(flight.path, fileArgument, &flight.knots, &error), error);
+
+    flight.knotDistance = KnotDistances(flight.knots);
+    if (quorFlyCam_LoadPath(flight.path.c_str()) != S_OK)
+        // Our own read of the file went through, so the library was most
+        // likely refused the open: it asks for the file unshared.
+        FailFile(fileArgument, "the camera library could not load the path file; it opens "
+                               "path files unshared, so another program may be using it");
+    flight.length = quorFlyCam_GetLength();
+    return flight;
+}
+
+void CheckBank(float bank)
+{
+    if (!std::isfinite(bank))
+        Fail("--bank: the bank factor must be a finite number");
+}
+
+void CheckSpeed(float speed)
+{
+    if (!std::isfinite(speed) || !(speed > 0.0f))
+        Fail("--speed " + FloatText(speed) + ": the speed must be above 0");
+}
+
+void ApplyBank(float bank)
+{
+    if (quorFlyCam_GetState() == FC_PLAYING)
+        CheckCamera(quorFlyCam_Pause(), "to pause");
+    CheckCamera(quorFlyCam_SetBank(bank), "the bank factor");
+}
+
+std::vector<float> LoopChords(const KnotList& knots)
+{
+    std::vector<float> chords;
+    if (knots.size() == 1)
+        chords.push_back(0.0f);
+    const std::size_t period = knots.size() > 1 ? knots.size() - 1 : 0;
+    for (std::size_t i = 0; i < period; ++i)
+        chords.push_back(
+            static_cast<float>(ChordLength(knots[i].position, knots[(i + 1) % period].position)));
+    return chords;
+}
+
+int SegmentAt(const Flight& flight, float distanceInLoop)
+{
+    const int segments = static_cast<int>(flight.knots.size()) - 1;
+    if (segments < 1)
+        return 0;
+    // Knot distances rise along the array; the last knot closes the loop.
+    const auto begin = flight.knotDistance.begin();
+    const auto end = begin + segments;
+    const auto above = std::lower_bound(begin, end, distanceInLoop);
+    const int segment = static_cast<int>(above - begin) - 1;
+    return std::clamp(segment, 0, segments - 1);
+}
