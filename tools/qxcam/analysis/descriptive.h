@@ -1,0 +1,30 @@
+// Plain summaries of a sample of numbers. An empty sample gives NaN.
+#ifndef QXCAM_ANALYSIS_DESCRIPTIVE_H
+#define QXCAM_ANALYSIS_DESCRIPTIVE_H
+
+#include <cstddef>
+#include <vector>
+
+// The median; for an even count the mean of the two middle values. The
+// values are reordered (linear time).
+double MedianInPlace(std::vector<double>& values);
+double Median(std::vector<double> values);
+
+// The nearest-rank percentile of values sorted in ascending order: the
+// value at rank ceil(q * n), at least rank 1 (q from 0 to 1).
+double NearestRank(const std::vector<double>& sorted, double q);
+
+// The index (from 0) of that rank in n values.
+std::size_t NearestRankIndex(std::size_t n, double q);
+
+// The same percentile of values in any order, which are reordered (linear
+// time).
+double NearestRankInPlace(std::vector<double>& values, double q);
+
+double Mean(const std::vector<double>& values);
+
+// The sample standard deviation (n - 1 in the denominator); NaN below two
+// values.
+double StandardDeviation(const std::vector<double>& values);
+
+#endif

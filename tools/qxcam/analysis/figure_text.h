@@ -1,0 +1,38 @@
+// Figures as the analysis commands print them, one rule each, so that the
+// report, compare and ab tables read alike.
+#ifndef QXCAM_ANALYSIS_FIGURE_TEXT_H
+#define QXCAM_ANALYSIS_FIGURE_TEXT_H
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "analysis/run_data.h"
+
+// Milliseconds with 2 decimals ("-" for NaN).
+std::string MsText(double ms);
+// A rate with 1 decimal.
+std::string FpsText(double fps);
+// A distance with 1 decimal.
+std::string DistanceText(double distance);
+// A ratio with 3 decimals.
+std::string RatioText(double ratio);
+// A ratio as a signed change in percent with 1 decimal: "+4.2 %".
+std::string ChangeText(double ratio);
+// A p-value with 2 significant digits, "< 0.0001" below that.
+std::string PText(double p);
+
+// The bin's name in tables: the segment number, or "from-to" for a
+// distance bin.
+std::string BinName(const PathBin& bin);
+
+// The run's provenance as JSON (null when unknown).
+nlohmann::json ProvenanceJson(const Provenance& provenance);
+
+// The path as JSON (null when unknown).
+nlohmann::json PathJson(const FlightPath& path);
+
+// One line about what a run ran on: program, renderer, machine, frame.
+std::string ProvenanceLine(const Provenance& provenance);
+
+#endif

@@ -1,0 +1,19 @@
+// Stutters: frames that take far longer than the frames around them.
+#ifndef QXCAM_ANALYSIS_STUTTERS_H
+#define QXCAM_ANALYSIS_STUTTERS_H
+
+#include <vector>
+
+// A frame is a stutter when it takes more than kStutterFactor times the
+// median of the frames in its window: the kStutterHalfWindow frames before
+// it, itself and the kStutterHalfWindow after it (fewer at the ends of the
+// run). Being part of its own window, one long frame among short ones still
+// stands out, while a slow stretch of many frames does not.
+constexpr int kStutterHalfWindow = 15;
+constexpr double kStutterFactor = 2.0;
+
+// One flag per frame (1 for a stutter). Linear in the frames: the window
+// is kept sorted as it slides.
+std::vector<char> FindStutters(const std::vector<double>& frameMs);
+
+#endif

@@ -1,0 +1,93 @@
+#include "analysis/warmup.h"
+
+#include <charconv>
+#include <cmath>
+
+#include <fmt/format.h>
+
+#include "tool_error.h"
+
+namespace {
+
+bool ParseCount(const std::string& text, std::size_t suffix, double* value)
+{
+    const char* begin = text.data();
+    const char* end = text.data() + text.size() - suffix;
+    const auto result = std::from_chars(begin, end, *value);
+    return begin != end && result.ec == std::errc() && result.ptr == end && std::isfinite(*value) &&
+           *value >= 0.0;
+}
+
+bool EndsWith(const std::string& text, const std::string& tail)
+{
+    return text.size() > tail.size() &&
+           text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+}
+
+} // namespace
+
+WarmupRule ParseWarmup(const std::string& text)
+{
+    WarmupRule rule;
+    rule.text = text;
+    if (text == "auto")
+        return rule;
+    if (text == "none") {
+        rule.kind = WarmupRule::Kind::None;
+        return rule;
+    }
+    const std::size_t loops = EndsWith(text, "loops") ? 5 : EndsWith(text, "loop") ? 4 : 0;
+    if (loops > 0 && ParseCount(text, loops, &rule.amount) &&
+        rule.amount == std::floor(rule.amount)) {
+        rule.kind = WarmupRule::Kind::Loops;
+        return rule;
+    }
+    if (EndsWith(text, "s") && loops == 0 && ParseCount(text, 1, &rule.amount)) {
+        rule.kind = WarmupRule::Kind::Seconds;
+        return rule;
+    }
+    Fail("--warmup " + text +
+         ": give auto, none, a whole number of loops (2loops) or seconds "
+         "(1.5s)");
+}
+
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const std::vector<int>& loop,
+                         const std::string& shown)
+{
+    const std::size_t n = frameMs.size();
+    std::size_t cut = 0;
+    switch (rule.kind) {
+    case WarmupRule::Kind::None:
+        return 0;
+    case WarmupRule::Kind::Auto: {
+        const std::size_t most =
+            static_cast<std::size_t>(kAutoWarmupShare * static_cast<double>(n));
+        double ms = 0.0;
+        for (std::size_t i = 0; i < most; ++i) {
+            ms += frameMs[i];
+            if (ms > kAutoWarmupSeconds * 1000.0)
+                break;
+            if (stutters[i])
+                cut = i + 1;
+        }
+        return cut;
+    }
+    case WarmupRule::Kind::Seconds: {
+        double ms = 0.0;
+        while (cut < n && ms + frameMs[cut] <= rule.amount * 1000.0)
+            ms += frameMs[cut++];
+        break;
+    }
+    case WarmupRule::Kind::Loops:
+        if (loop.empty())
+            FailFile(shown, "--warmup " + rule.text +
+                                ": the frames' loops are unknown (the run has no distances)");
+        while (cut < n && (loop[cut] < 0 || loop[cut] < rule.amount))
+            ++cut;
+        break;
+    }
+    if (cut >= n)
+        FailFile(shown, fmt::format("--warmup {} leaves out all {} frames", rule.text, n));
+    return cut;
+}

@@ -1,0 +1,40 @@
+// The warm-up: frames at the start of a run that pay for shader compiles,
+// cold caches and the like, and are left out of every figure.
+//
+//   auto     the frames up to the last stutter (stutters.h) that ends within
+//            the first kAutoWarmupSeconds of the run and within its first
+//            kAutoWarmupShare of the frames; nothing when there is none
+//   none     nothing
+//   Nloops   the frames of the first N loops (N a whole number; "1loop" too)
+//   Ss       the frames that end within the first S seconds
+//
+// Times are the frame times summed from the start of the run.
+#ifndef QXCAM_ANALYSIS_WARMUP_H
+#define QXCAM_ANALYSIS_WARMUP_H
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+constexpr double kAutoWarmupSeconds = 2.0;
+constexpr double kAutoWarmupShare = 0.1;
+
+struct WarmupRule {
+    enum class Kind { Auto, None, Loops, Seconds };
+    Kind kind = Kind::Auto;
+    double amount = 0.0; // loops or seconds
+    std::string text;    // as given
+};
+
+// Throws ToolError("--warmup TEXT: ...") for anything else.
+WarmupRule ParseWarmup(const std::string& text);
+
+// How many frames at the start the rule leaves out. `loop` holds each
+// frame's loop (-1 where unknown) or is empty; Nloops needs it and throws
+// ToolError naming `shown` without it. A rule that would leave out every
+// frame throws too.
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const std::vector<int>& loop,
+                         const std::string& shown);
+
+#endif
