@@ -104,9 +104,9 @@ TEST(GlConvention, ProjectToPixelPutsRightAndUpWhereTheyBelong)
 
 TEST(GlConvention, FrustumTestKeepsWhatIsAheadAndDropsWhatIsNot)
 {
-    FreeFly fly; // at (0, 60, -400) looking along +z
-    const qxMatrix4 view = FreeFlyView(fly);
-    const float fov = 1.0471976f;
+    FreeFly fly; // looking along +z
+    fly.position = qxVec3{0, 60, -400};
+    const Frustum frustum = MakeFrustum(FreeFlyView(fly), 1.0471976f, 16.0f / 9.0f, 0.5f, 1000.0f);
     struct Case {
         const char* what;
         qxVec3 lo, hi;
@@ -118,9 +118,48 @@ TEST(GlConvention, FrustumTestKeepsWhatIsAheadAndDropsWhatIsNot)
         {"far to the left", {-500, 55, -310}, {-400, 65, -300}, false},
         {"far to the right", {400, 55, -310}, {500, 65, -300}, false},
         {"high above", {-5, 500, -310}, {5, 600, -300}, false},
+        {"beyond the far plane", {-5, 55, 700}, {5, 65, 710}, false},
+        {"across the far plane", {-5, 55, 590}, {5, 65, 610}, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(BoxMayBeVisible(view, fov, 16.0f / 9.0f, 0.5f, c.lo, c.hi), c.visible) << c.what;
+        EXPECT_EQ(FrustumMayContain(frustum, c.lo, c.hi), c.visible) << c.what;
+}
+
+TEST(GlConvention, NearAndFarReachTheWorldAsTheCameraStands)
+{
+    const qxVec3 lo{-100, 0, -100}, hi{100, 50, 100};
+    struct Case {
+        const char* what;
+        qxVec3 camera;
+        double farthest; // distance to the farthest corner
+    } cases[] = {
+        {"at the centre", {0, 25, 0}, std::sqrt(100.0 * 100 * 2 + 25.0 * 25)},
+        {"at a corner", {-100, 0, -100}, std::sqrt(200.0 * 200 * 2 + 50.0 * 50)},
+        {"far outside", {1000, 25, 0}, std::sqrt(1100.0 * 1100 + 100.0 * 100 + 25.0 * 25)},
+    };
+    for (const Case& c : cases) {
+        float nearZ = 0, farZ = 0;
+        NearFarPlanes(c.camera, lo, hi, nearZ, farZ);
+        EXPECT_NEAR(farZ, c.farthest * 1.01, c.farthest * 1e-5) << c.what;
+        EXPECT_FLOAT_EQ(nearZ, farZ / 4096.0f) << c.what;
+    }
+    // A world of no size still has a depth range.
+    float nearZ = 0, farZ = 0;
+    NearFarPlanes(qxVec3{3, 3, 3}, qxVec3{3, 3, 3}, qxVec3{3, 3, 3}, nearZ, farZ);
+    EXPECT_GT(nearZ, 0.0f);
+    EXPECT_GT(farZ, nearZ);
+}
+
+TEST(GlConvention, CameraPositionUndoesTheViewMatrix)
+{
+    FreeFly fly;
+    fly.position = qxVec3{5, -2, 7};
+    fly.yaw = 0.7f;
+    fly.pitch = -0.3f;
+    const qxVec3 p = CameraPosition(FreeFlyView(fly));
+    EXPECT_NEAR(p.x, 5.0f, 1e-4f);
+    EXPECT_NEAR(p.y, -2.0f, 1e-4f);
+    EXPECT_NEAR(p.z, 7.0f, 1e-4f);
 }
 
 TEST(FreeFly, ViewFollowsTheLibraryConvention)

@@ -1,6 +1,9 @@
-// What the viewer writes: PNG images, the contact sheet and the frames CSV.
+// What the viewer writes: PNG images, the contact sheet, the frames CSV and
+// the frames of --png.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -8,6 +11,7 @@
 #include "frames_csv.h"
 #include "image.h"
 #include "png_file.h"
+#include "run_outputs.h"
 
 TEST(Png, WritesAndReadsBackTheSamePixels)
 {
@@ -104,18 +108,43 @@ TEST(Image, DrawTextInksTheGlyphs)
     EXPECT_EQ(a.rgb, b.rgb);
 }
 
-TEST(FramesCsv, AddsTheCameraColumnsToTheKernelRecords)
+TEST(FramesCsv, AddsTheViewerColumnsToTheKernelRecordsWithEveryDigit)
 {
     std::vector<zekFrameRecord> frames(3);
     frames[0] = zekFrameRecord{0.016, 16.0, 100, 50, 3};
     frames[1] = zekFrameRecord{0.0325, 16.5, 200, 80, 4};
     frames[2] = zekFrameRecord{0.05, 17.5, 300, 90, 5};
-    std::vector<CameraSample> samples(2);
-    samples[0] = CameraSample{0.0, 0, 0};
-    samples[1] = CameraSample{12.3456, 1, 4};
-    EXPECT_EQ(FormatFramesCsv(frames, samples),
-              "frame,time,frame_ms,vertices,faces,draw_calls,distance,loop,segment\n"
-              "0,0.016000,16.0000,100,50,3,0.000,0,0\n"
-              "1,0.032500,16.5000,200,80,4,12.346,1,4\n"
-              "2,0.050000,17.5000,300,90,5,,,\n");
+    std::vector<ViewerFrame> extras(2);
+    extras[0] = ViewerFrame{CameraSample{0.0, 0, 0}, 2.25};
+    // A distance far into a long run keeps all its digits.
+    extras[1] = ViewerFrame{CameraSample{123456.78901234567, 1, 4}, std::nullopt};
+    EXPECT_EQ(FormatFramesCsv(frames, extras),
+              "frame,time,frame_ms,vertices,faces,draw_calls,gpu_ms,distance,loop,segment\n"
+              "1,0.016,16,100,50,3,2.25,0,0,0\n"
+              "2,0.0325,16.5,200,80,4,,123456.78901234567,1,4\n"
+              "3,0.05,17.5,300,90,5,,,,\n");
+}
+
+TEST(PngObserver, WritesEveryFrameByNumberAndNothingWithoutAFolder)
+{
+    FrameInfo frame;
+    frame.frame = 2;
+    PngObserver none("", {});
+    EXPECT_FALSE(none.WantsImage(frame)) << "no --png, no read-back and no file";
+
+    const std::string dir = testing::TempDir() + "viewer_png_observer";
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    PngObserver png(dir, {});
+    ASSERT_TRUE(png.WantsImage(frame));
+    std::string error;
+    const Image image = MakeImage(5, 4, 9, 8, 7);
+    ASSERT_TRUE(png.OnImage(frame, image, error)) << error;
+    Image back;
+    ASSERT_TRUE(ReadPng(dir + "/frame_00003.png", back, error)) << error;
+    EXPECT_EQ(back.rgb, image.rgb);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir),
+                            std::filesystem::directory_iterator{}),
+              1)
+        << "the frame's file, and no temporary one left";
 }

@@ -5,14 +5,27 @@
 #include <vector>
 
 #include "options.h"
+#include "qxCam.h"
 
 namespace {
 
-bool Parse(const std::vector<std::string>& args, ViewerOptions& options, std::string& error)
+ParseResult Parse(std::vector<std::string> args, ViewerOptions& options, std::string& message)
 {
+    args.insert(args.begin(), "qxcam-viewer");
+    std::vector<const char*> argv;
+    for (const std::string& a : args)
+        argv.push_back(a.c_str());
     options = ViewerOptions{};
-    error.clear();
-    return ParseViewerOptions(args, options, error);
+    message.clear();
+    return ParseViewerOptions(static_cast<int>(argv.size()), argv.data(), options, message);
+}
+
+std::string Joined(const std::vector<std::string>& args)
+{
+    std::string joined;
+    for (const std::string& a : args)
+        joined += a + " ";
+    return joined;
 }
 
 } // namespace
@@ -20,14 +33,19 @@ bool Parse(const std::vector<std::string>& args, ViewerOptions& options, std::st
 TEST(Options, HeadlessRunWithEveryOutput)
 {
     ViewerOptions o;
-    std::string error;
-    ASSERT_TRUE(Parse({"--headless", "--frames", "24", "--size", "320x180", "--png", "out",
-                       "--fixed-dt", "0.05", "--stats-json", "s.json", "--frames-csv", "f.csv",
-                       "--contact-sheet", "sheet.png", "--loops", "3", "--path", "tour"},
-                      o, error))
-        << error;
+    std::string message;
+    ASSERT_EQ(Parse({"--headless", "--max-frames",    "24",        "--size",
+                     "320x180",    "--png",           "out",       "--fixed-dt",
+                     "0.05",       "--stats-json",    "s.json",    "--frames-csv",
+                     "f.csv",      "--contact-sheet", "sheet.png", "--loops",
+                     "3",          "--path",          "tour",      "--bank",
+                     "-1e30",      "--msaa",          "0",         "--gl-debug"},
+                    o, message),
+              ParseResult::Run)
+        << message;
     EXPECT_EQ(o.mode, ViewerMode::Headless);
-    EXPECT_EQ(o.frames, 24);
+    EXPECT_EQ(o.maxFrames, 24);
+    EXPECT_EQ(o.spreadFrames, 0);
     EXPECT_EQ(o.width, 320);
     EXPECT_EQ(o.height, 180);
     EXPECT_EQ(o.pngDir, "out");
@@ -37,47 +55,94 @@ TEST(Options, HeadlessRunWithEveryOutput)
     EXPECT_EQ(o.contactSheet, "sheet.png");
     EXPECT_EQ(o.loops, 3);
     EXPECT_EQ(o.path, "tour");
-    EXPECT_FALSE(o.hasBank);
+    EXPECT_FLOAT_EQ(o.bank, -1e30f); // any finite bank is the library's to judge
+    EXPECT_EQ(o.msaa, 0);
+    EXPECT_TRUE(o.glDebug);
+    // Every option as given, for the provenance.
+    ASSERT_GE(o.given.size(), 3u);
+    bool sawSize = false;
+    for (const auto& option : o.given)
+        sawSize = sawSize || (option.first == "--size" && option.second == "320x180");
+    EXPECT_TRUE(sawSize);
 }
 
-TEST(Options, ModesAndDefaultSizes)
+TEST(Options, ModesAndDefaults)
 {
     ViewerOptions o;
-    std::string error;
-    ASSERT_TRUE(Parse({}, o, error));
+    std::string message;
+    ASSERT_EQ(Parse({}, o, message), ParseResult::Run);
     EXPECT_EQ(o.mode, ViewerMode::Play);
     EXPECT_EQ(o.width, 1280);
-    ASSERT_TRUE(Parse({"record"}, o, error));
+    EXPECT_FLOAT_EQ(o.bank, 5.0f);
+    EXPECT_TRUE(o.given.empty());
+    ASSERT_EQ(Parse({"record"}, o, message), ParseResult::Run);
     EXPECT_EQ(o.mode, ViewerMode::Record);
-    ASSERT_TRUE(Parse({"bench", "--bank", "-2"}, o, error));
+    ASSERT_EQ(Parse({"bench", "--spread-frames", "90"}, o, message), ParseResult::Run);
     EXPECT_EQ(o.mode, ViewerMode::Benchmark);
-    EXPECT_TRUE(o.hasBank);
-    EXPECT_FLOAT_EQ(o.bank, -2.0f);
-    ASSERT_TRUE(Parse({"--headless"}, o, error));
+    EXPECT_EQ(o.spreadFrames, 90);
+    ASSERT_EQ(Parse({"--headless"}, o, message), ParseResult::Run);
     EXPECT_EQ(o.width, 640);
     EXPECT_EQ(o.height, 360);
+    ASSERT_EQ(Parse({"--help"}, o, message), ParseResult::Help);
+    EXPECT_NE(message.find("--spread-frames"), std::string::npos);
+    ASSERT_EQ(Parse({"--version"}, o, message), ParseResult::Help);
+    EXPECT_EQ(message, std::string("qxcam-viewer ") + QXCAM_VERSION_STRING + "\n");
 }
 
-TEST(Options, RefusesWhatWouldHangOrCannotWork)
+TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
 {
-    // A time step or speed of 0, negative or not finite would never finish a
-    // run; a headless run cannot record.
-    const std::vector<std::vector<std::string>> bad = {
-        {"--fixed-dt", "0"},   {"--fixed-dt", "-0.1"}, {"--fixed-dt", "nan"},
-        {"--fixed-dt", "inf"}, {"--speed", "0"},       {"--speed", "-75"},
-        {"--loops", "0"},      {"--frames", "0"},      {"--frames", "12x"},
-        {"--size", "10x10"},   {"--size", "640"},      {"--size", "640x"},
-        {"--fov", "180"},      {"--bank", "nan"},      {"--png"},
-        {"--path", ""},        {"--wobble"},           {"record", "--headless"},
-        {"play", "bench"},     {"--msaa", "-1"},       {"--sheet-tiles", "0"},
+    // Each bad command line, and a piece of the one line that refuses it.
+    struct Case {
+        std::vector<std::string> args;
+        const char* says;
+    } cases[] = {
+        // a step or speed of 0, negative or not finite would never end a run
+        {{"--fixed-dt", "0"}, "above 0 seconds"},
+        {{"--fixed-dt", "-0.1"}, "above 0 seconds"},
+        {{"--fixed-dt", "nan"}, "above 0 seconds"},
+        {{"--fixed-dt", "inf"}, "above 0 seconds"},
+        {{"--fixed-dt", "1e-50"}, "above 0 seconds"}, // not a float
+        {{"--speed", "0"}, "speed above 0"},
+        {{"--speed", "-75"}, "speed above 0"},
+        {{"--loops", "0"}, "from 1 to 1000000"},
+        {{"--max-frames", "0"}, "from 1 to 50000000"},
+        {{"--max-frames", "12x"}, "from 1 to 50000000"},
+        {{"--spread-frames", "9", "--fixed-dt", "1", "--headless"}, "excludes"},
+        {{"--size", "10x10"}, "each from 16 to 8192"},
+        {{"--size", "640"}, "each from 16 to 8192"},
+        {{"--size", "640x"}, "each from 16 to 8192"},
+        {{"--fov", "180"}, "under 170 degrees"},
+        {{"--bank", "nan"}, "finite number"},
+        {{"--msaa", "1"}, "0 for none, or 2 to 16"},
+        {{"--msaa", "-1"}, "0 for none, or 2 to 16"},
+        {{"--sheet-tiles", "0"}, "from 1 to 256"},
+        {{"--png"}, "--png"},
+        {{"--path", ""}, "a path name or file"},
+        {{"--wobble"}, "--wobble"},
+        {{"record", "--headless"}, "cannot record"},
+        {{"play", "bench"}, "not expected"},
+        // options that another mode would ignore
+        {{"play", "--stats-json", "s.json"}, "--stats-json belongs to a benchmark run"},
+        {{"record", "--spread-frames", "5"}, "--spread-frames belongs to a benchmark run"},
+        // the option that meant two things
+        {{"--headless", "--frames", "24"}, "--max-frames N stops after N frames"},
     };
-    for (const auto& args : bad) {
+    for (const Case& c : cases) {
         ViewerOptions o;
-        std::string error;
-        std::string joined;
-        for (const std::string& a : args)
-            joined += a + " ";
-        EXPECT_FALSE(Parse(args, o, error)) << joined;
-        EXPECT_FALSE(error.empty()) << joined;
+        std::string message;
+        EXPECT_EQ(Parse(c.args, o, message), ParseResult::Error) << Joined(c.args);
+        EXPECT_NE(message.find(c.says), std::string::npos) << Joined(c.args) << ": " << message;
+        EXPECT_EQ(message.find('\n'), std::string::npos) << Joined(c.args) << ": " << message;
     }
+}
+
+TEST(Options, QuotesAtMostSixtyCharactersOfABadValue)
+{
+    ViewerOptions o;
+    std::string message;
+    const std::string huge(100000, '9');
+    ASSERT_EQ(Parse({"--loops", huge}, o, message), ParseResult::Error);
+    EXPECT_LT(message.size(), 200u) << message;
+    EXPECT_NE(message.find("\"9999"), std::string::npos) << message;
+    EXPECT_NE(message.find("...\" (100000 bytes)"), std::string::npos) << message;
 }

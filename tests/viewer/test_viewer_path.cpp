@@ -1,63 +1,23 @@
-// Reading path files, finding the segment under a distance, and the time
-// step that spreads a run over a number of frames.
+// The file a path name stands for, the segment under a distance, and the
+// time step that spreads a run over a number of frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
-#include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
-#include "flight_run.h"
+#include "flight.h"
 #include "path_knots.h"
 
 namespace {
 
-std::string TempFile(const char* name)
-{
-    return testing::TempDir() + name;
-}
-
-void WriteBytes(const std::string& path, const std::vector<unsigned char>& bytes)
-{
-    std::FILE* f = std::fopen(path.c_str(), "wb");
-    ASSERT_NE(f, nullptr);
-    std::fwrite(bytes.data(), 1, bytes.size(), f);
-    std::fclose(f);
-}
-
-void AppendInt(std::vector<unsigned char>& out, int32_t v)
-{
-    uint32_t u;
-    std::memcpy(&u, &v, 4);
-    for (int i = 0; i < 4; ++i)
-        out.push_back(static_cast<unsigned char>(u >> (8 * i)));
-}
-
-void AppendFloat(std::vector<unsigned char>& out, float f)
-{
-    int32_t v;
-    std::memcpy(&v, &f, 4);
-    AppendInt(out, v);
-}
-
-std::vector<unsigned char> PathFile(int32_t count, const std::vector<float>& floats)
-{
-    const char header[26] = "FLY CAM PATH (1.0.0.0000)";
-    std::vector<unsigned char> bytes(header, header + 26);
-    AppendInt(bytes, count);
-    for (float f : floats)
-        AppendFloat(bytes, f);
-    return bytes;
-}
-
 // Knots (0,0,0), (10,0,0), (10,10,0) closed with a copy of the first.
 PathSegments Triangle()
 {
-    std::vector<PathKnot> knots;
+    KnotList knots;
     const qxVec3 positions[] = {{0, 0, 0}, {10, 0, 0}, {10, 10, 0}, {0, 0, 0}};
     for (const qxVec3& p : positions)
-        knots.push_back(PathKnot{p, qxVec3{0, 0, 1}});
+        knots.push_back(KnotRecord{p, qxVec3{0, 0, 1}});
     return MakePathSegments(knots);
 }
 
@@ -76,49 +36,6 @@ TEST(PathFileName, FollowsTheLibraryRule)
     };
     for (const Case& c : cases)
         EXPECT_EQ(PathFileForName(c.name, "/opt/app/"), c.expected) << c.name;
-}
-
-TEST(PathFile, ReadsTheKnotsAndIgnoresTrailingBytes)
-{
-    const std::string file = TempFile("viewer_two_knots.quorFlyCam");
-    std::vector<unsigned char> bytes = PathFile(2, {1, 2, 3, 0, 0, 1, -4.5f, 5, 6, 1, 0, 0});
-    bytes.push_back(0xAB);
-    WriteBytes(file, bytes);
-    std::vector<PathKnot> knots;
-    std::string error;
-    ASSERT_TRUE(ReadPathKnots(file, knots, error)) << error;
-    ASSERT_EQ(knots.size(), 2u);
-    EXPECT_EQ(knots[1].position.x, -4.5f);
-    EXPECT_EQ(knots[1].direction.x, 1.0f);
-    EXPECT_EQ(knots[0].direction.z, 1.0f);
-}
-
-TEST(PathFile, RefusesBadFiles)
-{
-    struct Case {
-        const char* what;
-        std::vector<unsigned char> bytes;
-    } cases[] = {
-        {"short knot", PathFile(2, {1, 2, 3, 0, 0, 1, 7})},
-        {"no count", std::vector<unsigned char>(26, 'F')},
-        {"wrong header",
-         [] {
-             std::vector<unsigned char> b = PathFile(0, {});
-             b[0] = 'X';
-             return b;
-         }()},
-    };
-    for (const Case& c : cases) {
-        const std::string file = TempFile("viewer_bad.quorFlyCam");
-        WriteBytes(file, c.bytes);
-        std::vector<PathKnot> knots;
-        std::string error;
-        EXPECT_FALSE(ReadPathKnots(file, knots, error)) << c.what;
-        EXPECT_FALSE(error.empty()) << c.what;
-    }
-    std::vector<PathKnot> knots;
-    std::string error;
-    EXPECT_FALSE(ReadPathKnots(TempFile("viewer_missing.quorFlyCam"), knots, error));
 }
 
 TEST(PathSegments, SegmentUnderADistanceWalksTheChordsAroundTheLoop)
@@ -142,7 +59,7 @@ TEST(PathSegments, SegmentUnderADistanceWalksTheChordsAroundTheLoop)
 TEST(PathSegments, NoSegmentOnAPathWithoutLength)
 {
     EXPECT_EQ(SegmentAtDistance(MakePathSegments({}), 5.0), -1);
-    const PathKnot k{qxVec3{1, 1, 1}, qxVec3{0, 0, 1}};
+    const KnotRecord k{qxVec3{1, 1, 1}, qxVec3{0, 0, 1}};
     EXPECT_EQ(SegmentAtDistance(MakePathSegments({k}), 0.0), -1);
     EXPECT_EQ(SegmentAtDistance(MakePathSegments({k, k}), 0.0), -1);
     EXPECT_EQ(SegmentAtDistance(Triangle(), std::nan("")), -1);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "path_file.h"
 #include "path_knots.h"
 #include "qxCam.h"
 #include "qxKernel.h"
@@ -69,9 +70,10 @@ TEST_F(RecorderTest, KnotsCloseIntoALoopAndSaveUnderATypedName)
     EXPECT_EQ(s.stage, RecordStage::Closed);
     EXPECT_NE(s.message.find("SAVED AS mytour1x"), std::string::npos) << s.message;
 
-    std::vector<PathKnot> knots;
+    KnotList knots;
     std::string error;
-    ASSERT_TRUE(ReadPathKnots(dir_ + "base/__worlds/mytour1x.quorFlyCam", knots, error)) << error;
+    const std::string saved = dir_ + "base/__worlds/mytour1x.quorFlyCam";
+    ASSERT_TRUE(ReadPathFile(saved, saved, &knots, &error)) << error;
     ASSERT_EQ(knots.size(), 4u) << "three knots and the closing copy";
     EXPECT_EQ(knots[2].position.z, 40.0f);
     EXPECT_EQ(knots[2].direction.x, -0.6f);

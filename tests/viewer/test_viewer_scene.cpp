@@ -13,16 +13,16 @@ namespace {
 
 // A closed loop at varying heights through the middle of the world, ending
 // with the closing copy of its first knot as a recorded path does.
-std::vector<PathKnot> Course()
+KnotList Course()
 {
     const float ring[][3] = {{0, 40, -300},   {150, 60, -150}, {300, 80, 0}, {450, 50, -150},
                              {300, 30, -300}, {150, 35, -350}, {0, 40, -300}};
-    std::vector<PathKnot> knots;
+    KnotList knots;
     for (std::size_t i = 0; i + 1 < std::size(ring); ++i) {
         const float* a = ring[i];
         const float* b = ring[i + 1];
         knots.push_back(
-            PathKnot{qxVec3{a[0], a[1], a[2]}, qxVec3{b[0] - a[0], b[1] - a[1], b[2] - a[2]}});
+            KnotRecord{qxVec3{a[0], a[1], a[2]}, qxVec3{b[0] - a[0], b[1] - a[1], b[2] - a[2]}});
     }
     knots.push_back(knots.front());
     return knots;
@@ -61,7 +61,7 @@ TEST(Scene, HasThousandsOfTowersAndAGatePerKnot)
 TEST(Scene, NothingStandsInTheWayOfTheFlight)
 {
     const Scene& scene = World();
-    const std::vector<PathKnot> course = Course();
+    const KnotList course = Course();
     for (std::size_t k = 0; k + 1 < course.size(); ++k) {
         const qxVec3& a = course[k].position;
         const qxVec3& b = course[k + 1].position;
@@ -85,7 +85,7 @@ TEST(Scene, NothingStandsInTheWayOfTheFlight)
 TEST(Scene, GatesHaveTheRedPillarOnTheLeftAndTheGreenOnTheRight)
 {
     const Scene& scene = World();
-    const std::vector<PathKnot> course = Course();
+    const KnotList course = Course();
     for (std::size_t k = 0; k < scene.gates.size(); ++k) {
         const Gate& g = scene.gates[k];
         const std::size_t n = scene.gates.size();

@@ -1,8 +1,11 @@
-// The per-frame CSV of a run: the kernel's frame records with the camera's
-// distance, loop and segment for each frame.
+// The frames CSV of a run: the kernel's frame records, and for each the GPU
+// time and where the camera stood. The columns are those of the run-data
+// format (README, "Run data"): frame (from 1), time, frame_ms, vertices,
+// faces, draw_calls, gpu_ms, distance, loop, segment.
 #ifndef QXCAM_VIEWER_FRAMES_CSV_H
 #define QXCAM_VIEWER_FRAMES_CSV_H
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,16 +21,20 @@ struct CameraSample {
     int segment = -1;
 };
 
+// What the viewer knows of a frame beyond the kernel's record.
+struct ViewerFrame {
+    CameraSample sample;
+    std::optional<double> gpuMs; // none when the driver gave no time
+};
+
 // Every frame the kernel's monitor recorded for the current or last run.
 std::vector<zekFrameRecord> ReadKernelFrames();
 
-// The CSV text: the header
-// "frame,time,frame_ms,vertices,faces,draw_calls,distance,loop,segment" and
-// one line per frame record. The camera columns stay empty for a record
-// without a sample.
+// The CSV text: the header and one line per frame record. Numbers are the
+// shortest text that reads back as the same double, in the C locale. A
+// record without a ViewerFrame has its last four fields empty, and so has
+// gpu_ms of a frame without a GPU time.
 std::string FormatFramesCsv(const std::vector<zekFrameRecord>& frames,
-                            const std::vector<CameraSample>& samples);
-
-bool WriteTextFile(const std::string& path, const std::string& text, std::string& error);
+                            const std::vector<ViewerFrame>& extras);
 
 #endif

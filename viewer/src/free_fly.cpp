@@ -7,7 +7,6 @@
 
 namespace {
 
-const float kSpeed = 60.0f;     // units per second
 const float kFastFactor = 4.0f; // with Shift held
 const float kMouseRadians = 0.0025f;
 const float kMaxPitch = 1.50f; // just short of straight up or down
@@ -33,7 +32,7 @@ void FreeFlyStep(FreeFly& fly, const FreeFlyInput& input, float seconds)
 
     const qxVec3 f = FreeFlyForward(fly);
     const qxVec3 r{std::cos(fly.yaw), 0.0f, -std::sin(fly.yaw)};
-    const float step = seconds * kSpeed * (input.fast ? kFastFactor : 1.0f);
+    const float step = seconds * fly.speed * (input.fast ? kFastFactor : 1.0f);
     const float fw = static_cast<float>(input.forward) * step;
     const float st = static_cast<float>(input.strafe) * step;
     const float up = static_cast<float>(input.rise) * step;

@@ -5,9 +5,10 @@
 #include "qxCam.h"
 
 struct FreeFly {
-    qxVec3 position{0.0f, 60.0f, -400.0f};
-    float yaw = 0.0f;   // radians; 0 looks along +z, positive turns right
-    float pitch = 0.0f; // radians; positive looks up
+    qxVec3 position{0.0f, 0.0f, 0.0f};
+    float yaw = 0.0f;    // radians; 0 looks along +z, positive turns right
+    float pitch = 0.0f;  // radians; positive looks up
+    float speed = 60.0f; // units per second, four times that with Shift
 };
 
 // Movement input of one frame: each axis -1, 0 or 1.

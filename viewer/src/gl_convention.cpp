@@ -1,5 +1,6 @@
 #include "gl_convention.h"
 
+#include <algorithm>
 #include <cmath>
 
 GlMatrix PerspectiveLookingAlongPlusZ(float fovYRadians, float aspect, float nearZ, float farZ)
@@ -52,23 +53,56 @@ bool ProjectToPixel(const qxVec3& viewPoint, float fovYRadians, int width, int h
     return true;
 }
 
-bool BoxMayBeVisible(const qxMatrix4& view, float fovYRadians, float aspect, float nearZ,
-                     const qxVec3& boxMin, const qxVec3& boxMax)
+Frustum MakeFrustum(const qxMatrix4& view, float fovYRadians, float aspect, float nearZ, float farZ)
 {
-    const float fy = 1.0f / std::tan(fovYRadians * 0.5f);
-    const float fx = fy / aspect;
+    Frustum f;
+    f.view = view;
+    f.ySlope = 1.0f / std::tan(fovYRadians * 0.5f);
+    f.xSlope = f.ySlope / aspect;
+    f.nearZ = nearZ;
+    f.farZ = farZ;
+    return f;
+}
+
+bool FrustumMayContain(const Frustum& frustum, const qxVec3& boxMin, const qxVec3& boxMax)
+{
     // Counts of corners outside each plane; a plane with all eight outside
     // hides the box.
-    int outNear = 0, outLeft = 0, outRight = 0, outBottom = 0, outTop = 0;
+    int outNear = 0, outFar = 0, outLeft = 0, outRight = 0, outBottom = 0, outTop = 0;
     for (int c = 0; c < 8; ++c) {
-        qxVec3 w{(c & 1) ? boxMax.x : boxMin.x, (c & 2) ? boxMax.y : boxMin.y,
-                 (c & 4) ? boxMax.z : boxMin.z};
-        qxVec3 v = ToViewSpace(view, w);
-        outNear += v.z < nearZ;
-        outLeft += v.x * fx < -v.z;
-        outRight += v.x * fx > v.z;
-        outBottom += v.y * fy < -v.z;
-        outTop += v.y * fy > v.z;
+        const qxVec3 w{(c & 1) ? boxMax.x : boxMin.x, (c & 2) ? boxMax.y : boxMin.y,
+                       (c & 4) ? boxMax.z : boxMin.z};
+        const qxVec3 v = ToViewSpace(frustum.view, w);
+        outNear += v.z < frustum.nearZ;
+        outFar += v.z > frustum.farZ;
+        outLeft += v.x * frustum.xSlope < -v.z;
+        outRight += v.x * frustum.xSlope > v.z;
+        outBottom += v.y * frustum.ySlope < -v.z;
+        outTop += v.y * frustum.ySlope > v.z;
     }
-    return outNear < 8 && outLeft < 8 && outRight < 8 && outBottom < 8 && outTop < 8;
+    return outNear < 8 && outFar < 8 && outLeft < 8 && outRight < 8 && outBottom < 8 && outTop < 8;
+}
+
+void NearFarPlanes(const qxVec3& camera, const qxVec3& boxMin, const qxVec3& boxMax, float& nearZ,
+                   float& farZ)
+{
+    double farthest = 0.0;
+    for (int c = 0; c < 8; ++c) {
+        const double dx = ((c & 1) ? boxMax.x : boxMin.x) - static_cast<double>(camera.x);
+        const double dy = ((c & 2) ? boxMax.y : boxMin.y) - static_cast<double>(camera.y);
+        const double dz = ((c & 4) ? boxMax.z : boxMin.z) - static_cast<double>(camera.z);
+        farthest = std::max(farthest, std::sqrt(dx * dx + dy * dy + dz * dz));
+    }
+    farZ = static_cast<float>(std::max(farthest * 1.01, 1.0));
+    nearZ = farZ / 4096.0f;
+}
+
+qxVec3 CameraPosition(const qxMatrix4& view)
+{
+    qxVec3 p;
+    float* out[3] = {&p.x, &p.y, &p.z};
+    for (int i = 0; i < 3; ++i)
+        *out[i] = -(view.m[3][0] * view.m[i][0] + view.m[3][1] * view.m[i][1] +
+                    view.m[3][2] * view.m[i][2]);
+    return p;
 }

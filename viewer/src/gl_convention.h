@@ -40,9 +40,33 @@ qxMatrix4 ViewFromBasis(const qxVec3& position, const qxVec3& right, const qxVec
 bool ProjectToPixel(const qxVec3& viewPoint, float fovYRadians, int width, int height, float& px,
                     float& py);
 
+// What a perspective view sees: the view matrix, the slopes of its sides
+// and its near and far distances along +z of view space.
+struct Frustum {
+    qxMatrix4 view{};
+    float xSlope = 1.0f; // 1 / (tan(fovY / 2) * aspect)
+    float ySlope = 1.0f; // 1 / tan(fovY / 2)
+    float nearZ = 0.1f;
+    float farZ = 1000.0f;
+};
+
+Frustum MakeFrustum(const qxMatrix4& view, float fovYRadians, float aspect, float nearZ,
+                    float farZ);
+
 // Whether an axis-aligned box (world space) may be seen: false only when it
-// lies wholly outside one of the near, left, right, top or bottom planes.
-bool BoxMayBeVisible(const qxMatrix4& view, float fovYRadians, float aspect, float nearZ,
-                     const qxVec3& boxMin, const qxVec3& boxMax);
+// lies wholly outside one of the six planes.
+bool FrustumMayContain(const Frustum& frustum, const qxVec3& boxMin, const qxVec3& boxMax);
+
+// The near and far distances for a camera at `camera` looking into a world
+// held by the box: far reaches the box's farthest corner (with 1% to
+// spare), near is far / 4096, which leaves the 24-bit depth buffer a step
+// of about a tenth of a unit at 1000 units in a world 2 km across. A box of
+// no size still gives near > 0 and far > near.
+void NearFarPlanes(const qxVec3& camera, const qxVec3& boxMin, const qxVec3& boxMax, float& nearZ,
+                   float& farZ);
+
+// The camera's position in the world, from a view matrix of the library's
+// kind (row 3 is -position times the rotation).
+qxVec3 CameraPosition(const qxMatrix4& view);
 
 #endif

@@ -1,23 +1,22 @@
 // qxcam-viewer: the reference OpenGL host of the qxCam camera library.
 #include <cstdio>
-#include <string>
-#include <vector>
 
 #include "modes.h"
 #include "options.h"
 
 int main(int argc, char** argv)
 {
-    std::vector<std::string> args(argv + 1, argv + argc);
     ViewerOptions options;
-    std::string error;
-    if (!ParseViewerOptions(args, options, error)) {
-        std::fprintf(stderr, "qxcam-viewer: %s\n\n%s", error.c_str(), ViewerUsage());
-        return kExitUsage;
-    }
-    if (options.help) {
-        std::printf("%s", ViewerUsage());
+    std::string message;
+    switch (ParseViewerOptions(argc, argv, options, message)) {
+    case ParseResult::Help:
+        std::printf("%s", message.c_str());
         return 0;
+    case ParseResult::Error:
+        std::fprintf(stderr, "qxcam-viewer: %s\n", message.c_str());
+        return kExitUsage;
+    case ParseResult::Run:
+        break;
     }
     switch (options.mode) {
     case ViewerMode::Record:
@@ -25,9 +24,8 @@ int main(int argc, char** argv)
     case ViewerMode::Play:
         return RunPlayMode(options);
     case ViewerMode::Benchmark:
-        return RunBenchmarkMode(options);
     case ViewerMode::Headless:
-        return RunHeadlessMode(options);
+        return RunBenchmarkMode(options);
     }
     return kExitFailure;
 }

@@ -1,73 +1,233 @@
-// Headless and windowed benchmark runs: fly the path once with the monitors,
-// let the library print its report, write the requested files, exit.
+// Benchmark runs, in a window (bench) or offscreen (--headless): fly the
+// path with the monitors, let the library print its report, write the
+// requested files, exit. --runs flies the whole run again, through the same
+// frame loop on the same stage.
 #include <cstdio>
+#include <filesystem>
+#include <memory>
 
-#include "flight_run.h"
-#include "mode_common.h"
+#include "flight.h"
+#include "modes.h"
+#include "outputs.h"
+#include "png_file.h"
 #include "qxCam.h"
-#include "scene.h"
+#include "qxKernel.h"
+#include "run_outputs.h"
+#include "stability.h"
+#include "stage.h"
+#include "stats_json.h"
 
 namespace {
 
-int RunBenchmarkIn(GlContext& ctx, const ViewerOptions& options, bool withOverlay)
+nlohmann::ordered_json OrNull(bool known, const nlohmann::ordered_json& value)
 {
-    // The path first: a missing one is reported before the world is built.
-    std::string error;
-    PathSegments path;
-    if (!StartFlight(options, path, error)) {
-        quorFlyCam_Finalize();
-        return Fail(error);
+    return known ? value : nlohmann::ordered_json(nullptr);
+}
+
+nlohmann::ordered_json RendererJson(const RendererInfo& info)
+{
+    return {{"vendor", info.vendor},
+            {"renderer", info.renderer},
+            {"version", info.version},
+            {"glsl", info.glsl},
+            {"platform", info.platform}};
+}
+
+// What one run gathered, beyond the kernel's records.
+struct RunRecord {
+    FrameLoopResult loop;
+    int loopsFlown = 0;
+    bool endedStable = false;
+    Stability stability;
+    std::string started;
+};
+
+// Everything a reader needs to know of how a run was made.
+nlohmann::ordered_json Provenance(const ViewerOptions& options, const Flight& flight,
+                                  const Stage& stage, const RunRecord& run, float step)
+{
+    const FrameTarget& target = stage.surface->target();
+    const GlContext& context = *stage.context;
+    const bool queued = stage.surface->presentation() == Presentation::SwapToSwap;
+    nlohmann::ordered_json p;
+    p["path"] = {{"name", flight.name},
+                 {"file", flight.file},
+                 {"hash", flight.identity},
+                 {"knots", flight.knots.size()},
+                 {"length", flight.length}};
+    p["scene"] = stage.world->Describe();
+    p["speed"] = options.speed;
+    p["bank"] = options.bank;
+    p["loops"] = run.loopsFlown;
+    p["renderer"] = RendererJson(QueryRendererInfo(context));
+    p["frame"] = {{"width", target.width},
+                  {"height", target.height},
+                  {"samples", target.samples},
+                  {"swap_interval",
+                   OrNull(context.swapInterval.has_value(), context.swapInterval.value_or(0))},
+                  {"swap_control", context.swapControl}};
+    p["timing"] = {{"model", queued ? "swap-to-swap" : "finish-per-frame"},
+                   {"warmup",
+                    {{"passes", 1},
+                     {"draw_calls", run.loop.warmup.counts.drawCalls},
+                     {"seconds", run.loop.warmup.seconds}}},
+                   {"capture", "read back after the frame's time; neither marked nor flown"},
+                   {"step", OrNull(step > 0.0f, step)},
+                   {"gpu_timer", stage.surface->gpuTimed()},
+                   {"load", OrNull(options.loadSegment >= 0,
+                                   {{"segment", options.loadSegment}, {"ms", options.loadMs}})},
+                   {"until_stable",
+                    OrNull(options.untilStable > 0.0f,
+                           {{"percent", options.untilStable},
+                            {"max_loops", options.maxLoops},
+                            {"stable", run.endedStable},
+                            {"mean_ms", run.stability.meanMs},
+                            {"half_width_percent", OrNull(std::isfinite(run.stability.halfWidthPct),
+                                                          run.stability.halfWidthPct)}})}};
+    p["machine"] = MachineJson();
+    p["build"] = BuildJson();
+    p["started"] = run.started;
+    p["options"] = OptionsJson(options.given);
+    return p;
+}
+
+// The files of the benchmark, opened before anything is flown so that an
+// output the rule refuses stops the run at once; each appears under its
+// name when it is written whole.
+struct BenchFiles {
+    std::vector<std::unique_ptr<OutputFile>> csv; // one per run
+    OutputFile json, sheet;
+
+    bool Open(const ViewerOptions& options, const Flight& flight, std::string& error)
+    {
+        const std::vector<std::string> inputs = RunInputs(options, flight.file);
+        for (int run = 1; !options.framesCsv.empty() && run <= options.runs; ++run) {
+            csv.push_back(std::make_unique<OutputFile>());
+            if (!OpenOutput(*csv.back(), RunFileName(options.framesCsv, run, options.runs), inputs,
+                            error))
+                return false;
+        }
+        return (options.statsJson.empty() || OpenOutput(json, options.statsJson, inputs, error)) &&
+               (options.contactSheet.empty() ||
+                OpenOutput(sheet, options.contactSheet, inputs, error));
     }
+};
 
-    const Scene scene = BuildScene(LoadCourse());
-    Renderer renderer;
-    TextOverlay overlay;
-    FlightResult result;
-    FlightOutputs outputs;
-    const bool ok = CreateRenderer(renderer, scene, error) &&
-                    (!withOverlay || CreateTextOverlay(overlay, error)) &&
-                    FlyRun(ctx, renderer, withOverlay ? &overlay : nullptr, options, path, result,
-                           outputs, error) &&
-                    WriteRunFiles(options, path, outputs, error);
-    quorFlyCam_Finalize();
-    if (result.ended)
-        std::printf("\n"); // the library's report ends without a line break
-    std::fflush(stdout);
-    if (withOverlay)
-        DestroyTextOverlay(overlay);
-    DestroyRenderer(renderer);
+bool WriteContactSheet(OutputFile& out, const ViewerOptions& options, const Flight& flight,
+                       const ContactSheet& sheet, std::string& error)
+{
+    char title[160];
+    std::snprintf(title, sizeof title, "QXCAM  %s  %zu FRAMES ALONG %d LOOP%s OF %.0f UNITS",
+                  options.path.c_str(), sheet.images.size(), options.loops,
+                  options.loops == 1 ? "" : "S", flight.segments.loopLength);
+    std::string bytes;
+    return EncodePng(ComposeContactSheet(sheet, title), bytes, error) &&
+           FinishOutput(out, bytes, error);
+}
 
-    if (!ok)
-        return Fail(error);
-    std::fprintf(stderr, "qxcam-viewer: %ld frames, %s\n", result.frames,
-                 result.ended      ? "run complete"
-                 : result.cutShort ? "stopped at the frame limit before the end of the run"
-                                   : "cancelled");
-    return result.cancelled ? kExitCancelled : 0;
+std::string RunOutcome(const RunRecord& run, const ViewerOptions& options)
+{
+    const FrameLoopResult& r = run.loop;
+    std::string text = std::to_string(r.frames) + " frames, " +
+                       (r.ended      ? "run complete"
+                        : r.cutShort ? "stopped at the frame limit before the end of the run"
+                                     : "cancelled");
+    if (options.untilStable > 0.0f && r.ended) {
+        char line[200];
+        std::snprintf(
+            line, sizeof line, "; %s after %d loops: %.3f ms a frame, +-%.2f%% (95%%), asked %g%%",
+            run.endedStable ? "stable" : "not stable", run.loopsFlown, run.stability.meanMs,
+            run.stability.halfWidthPct, static_cast<double>(options.untilStable));
+        text += line;
+    }
+    return text;
 }
 
 } // namespace
 
-int RunHeadlessMode(const ViewerOptions& options)
-{
-    GlContext ctx;
-    std::string error;
-    if (!CreateHeadlessContext(ctx, options.width, options.height, options.msaa, error)) {
-        DestroyContext(ctx);
-        return Fail(error);
-    }
-    const int status = RunBenchmarkIn(ctx, options, false);
-    DestroyContext(ctx);
-    return status;
-}
-
 int RunBenchmarkMode(const ViewerOptions& options)
 {
-    GlContext ctx;
+    const bool headless = options.mode == ViewerMode::Headless;
     std::string error;
-    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: benchmark", error))
+    CameraScope camera;
+    Flight flight;
+    Stage stage;
+    BenchFiles files;
+    if (!OpenFlightStage(options, flight, stage, error) || !files.Open(options, flight, error))
         return Fail(error);
-    const int status = RunBenchmarkIn(ctx, options, true);
-    DestroyContext(ctx);
-    return status;
+    if (!headless && !stage.context->swapControl)
+        std::fprintf(stderr, "qxcam-viewer: the window system offers no swap control: the "
+                             "display may pace the frames, and the stats cannot say\n");
+    else if (!headless && stage.context->swapInterval.value_or(0) != 0)
+        std::fprintf(stderr,
+                     "qxcam-viewer: swaps wait for the display (swap interval %d): frame times "
+                     "are paced by it\n",
+                     *stage.context->swapInterval);
+
+    RendererDrawer drawer(stage.renderer);
+    SteadyClock clock;
+    const float step = RunStep(options, flight);
+    FrameLoopSettings settings = LoopSettings(options, step);
+    settings.loadSegment = options.loadSegment;
+    settings.loadSeconds = static_cast<double>(options.loadMs) / 1000.0;
+    const std::vector<std::string> inputs = RunInputs(options, flight.file);
+
+    nlohmann::ordered_json runs = nlohmann::ordered_json::array();
+    bool cancelled = false;
+    for (int number = 1; number <= options.runs && !cancelled; ++number) {
+        LibraryFlight source(flight, options, stage.context->window);
+        MonitorObserver monitor;
+        PngObserver png(options.pngDir, inputs);
+        // The contact sheet shows the first run.
+        ContactSheetObserver sheet(
+            number == 1 && !options.contactSheet.empty(),
+            MakeContactSheet(options.sheetTiles, options.sheetColumns, options.tileWidth,
+                             static_cast<double>(flight.length) * options.loops));
+        LoopTimes loopTimes;
+        if (options.untilStable > 0.0f)
+            source.EndWhenStable(loopTimes, options.untilStable, std::max(options.loops, 2));
+        const std::vector<FrameObserver*> observers{&monitor, &png, &sheet, &loopTimes};
+
+        RunRecord run;
+        run.started = UtcNow();
+        bool ok = RunFrameLoop(*stage.surface, drawer, clock, source, observers, settings, run.loop,
+                               error);
+        if (run.loop.ended)
+            std::printf("\n"); // the library's report ends without a line break
+        std::fflush(stdout);
+        run.loopsFlown = source.LoopsFlown();
+        run.endedStable = source.EndedStable();
+        run.stability = LoopStability(loopTimes.MeansMs(run.loopsFlown));
+        cancelled = run.loop.cancelled;
+
+        const std::size_t index = static_cast<std::size_t>(number - 1);
+        if (ok && index < files.csv.size())
+            ok = FinishOutput(*files.csv[index],
+                              FormatFramesCsv(ReadKernelFrames(), monitor.frames()), error);
+        if (ok && number == 1 && !options.contactSheet.empty())
+            ok = WriteContactSheet(files.sheet, options, flight, sheet.sheet(), error);
+        if (!ok)
+            return Fail(error);
+        zekRunSummary summary{};
+        zekKernel_GetRunSummary(&summary);
+        nlohmann::ordered_json entry;
+        entry["run"] = number;
+        entry["frames_csv"] =
+            OrNull(!options.framesCsv.empty(),
+                   std::filesystem::path(RunFileName(options.framesCsv, number, options.runs))
+                       .filename()
+                       .string());
+        entry["summary"] = SummaryJson(summary);
+        entry["provenance"] = Provenance(options, flight, stage, run, step);
+        runs.push_back(entry);
+        std::fprintf(stderr, "qxcam-viewer: %s%s\n",
+                     options.runs > 1 ? ("run " + std::to_string(number) + " of " +
+                                         std::to_string(options.runs) + ": ")
+                                            .c_str()
+                                      : "",
+                     RunOutcome(run, options).c_str());
+    }
+    if (!options.statsJson.empty() && !FinishOutput(files.json, StatsJsonText(runs), error))
+        return Fail(error);
+    return cancelled ? kExitCancelled : 0;
 }

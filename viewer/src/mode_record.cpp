@@ -3,26 +3,25 @@
 // looking where it looks; Enter closes the path; then S saves it under a name
 // typed on screen, P flies it, N starts a new recording. While recording, S
 // flies backwards; once the path is closed it saves (the arrow keys still
-// fly backwards).
+// fly backwards). The city is laid out around the sample flight; a scene
+// (--scene) starts free flight at its bounds, at a speed for its size.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
-#include <chrono>
 #include <cstdio>
 #include <string>
 
-#include "flight_run.h"
+#include "flight.h"
 #include "free_fly.h"
-#include "mode_common.h"
+#include "modes.h"
+#include "path_file.h"
 #include "qxCam.h"
-#include "qxKernel.h"
 #include "recorder.h"
-#include "scene.h"
+#include "run_outputs.h"
+#include "stage.h"
 #include "window_input.h"
 
 namespace {
-
-using Clock = std::chrono::steady_clock;
 
 bool ToRecordKey(int key, RecordKey& out)
 {
@@ -64,101 +63,140 @@ int Axis(GLFWwindow* w, int plus, int plusAlt, int minus, int minusAlt, bool min
     return v;
 }
 
+// The free-flight camera, and the library's while a recorded path is
+// previewed; only the preview's frames are measured.
+class RecordControl : public CameraSource {
+  public:
+    RecordControl(GLFWwindow* window, WindowInput& input, Recorder& recorder,
+                  const KnotRecord& start, float speed)
+        : window_(window), input_(input), recorder_(recorder)
+    {
+        FreeFlyLookAlong(fly_, start.position, start.direction);
+        fly_.speed = speed;
+    }
+
+    bool Begin(qxMatrix4& view, std::string&) override
+    {
+        view = FreeFlyView(fly_);
+        return true;
+    }
+
+    bool TakeInput(qxMatrix4& view) override
+    {
+        const bool wasNaming = recorder_.stage == RecordStage::Naming;
+        for (int key : input_.pressed) {
+            RecordKey k;
+            if (ToRecordKey(key, k))
+                RecorderHandleKey(recorder_, k, fly_.position, FreeFlyForward(fly_), &libraryView_);
+        }
+        // The S that opened the name prompt is not part of the name.
+        if (wasNaming)
+            RecorderTypeText(recorder_, input_.typed);
+        move_ = FreeFlyInput{};
+        if (recorder_.stage != RecordStage::Naming && recorder_.stage != RecordStage::Previewing) {
+            const bool sFlies = recorder_.stage == RecordStage::Recording;
+            GLFWwindow* w = window_;
+            move_.forward = Axis(w, GLFW_KEY_W, GLFW_KEY_UP, GLFW_KEY_S, GLFW_KEY_DOWN, sFlies);
+            move_.strafe = Axis(w, GLFW_KEY_D, GLFW_KEY_RIGHT, GLFW_KEY_A, GLFW_KEY_LEFT, true);
+            move_.rise = Axis(w, GLFW_KEY_E, GLFW_KEY_E, GLFW_KEY_Q, GLFW_KEY_Q, true);
+            move_.fast = KeyHeld(w, GLFW_KEY_LEFT_SHIFT) || KeyHeld(w, GLFW_KEY_RIGHT_SHIFT);
+            move_.mouseDx = input_.mouseDx;
+            move_.mouseDy = input_.mouseDy;
+        }
+        ClearWindowInput(input_);
+        view = CurrentView();
+        return !recorder_.quit;
+    }
+
+    bool Measuring() const override
+    {
+        return recorder_.stage == RecordStage::Previewing;
+    }
+    bool Finished() const override
+    {
+        return false;
+    }
+
+    CameraSample Sample() const override
+    {
+        if (!Measuring())
+            return CameraSample{};
+        return SampleCamera(PathSegments{});
+    }
+
+    void Advance(double seconds, qxMatrix4& view) override
+    {
+        if (recorder_.stage == RecordStage::Previewing)
+            RecorderPreviewStep(recorder_, static_cast<float>(seconds), &libraryView_);
+        else
+            FreeFlyStep(fly_, move_, static_cast<float>(seconds));
+        view = CurrentView();
+    }
+
+    std::string Status() const override
+    {
+        return RecorderStatus(recorder_);
+    }
+    void Abandon() override {}
+
+  private:
+    qxMatrix4 CurrentView() const
+    {
+        return recorder_.stage == RecordStage::Previewing ? libraryView_ : FreeFlyView(fly_);
+    }
+
+    GLFWwindow* window_;
+    WindowInput& input_;
+    Recorder& recorder_;
+    FreeFly fly_;
+    FreeFlyInput move_;
+    qxMatrix4 libraryView_{};
+};
+
+// The knots of the sample flight, around which record mode's city is laid
+// out; none (with a warning) when its file cannot be read.
+KnotList SampleCourse()
+{
+    KnotList knots;
+    const std::string file = PathFileForName("sample", LaunchDirectory());
+    std::string error;
+    if (!ReadPathFile(file, file, &knots, &error)) {
+        std::fprintf(stderr, "qxcam-viewer: %s; the city has no course\n", error.c_str());
+        knots.clear();
+    }
+    return knots;
+}
+
 } // namespace
 
 int RunRecordMode(const ViewerOptions& options)
 {
-    GlContext ctx;
     std::string error;
-    if (!CreateWindowContext(ctx, options.width, options.height, "qxcam-viewer: record", error))
+    if (!CheckPngFolder(options, error))
         return Fail(error);
-    WindowInput input;
-    AttachWindowInput(ctx.window, input);
-    glfwSetInputMode(ctx.window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
-    if (glfwRawMouseMotionSupported())
-        glfwSetInputMode(ctx.window, GLFW_RAW_MOUSE_MOTION, GLFW_TRUE);
-
-    const std::vector<PathKnot> course = LoadCourse();
-    const Scene scene = BuildScene(course);
-    Renderer renderer;
-    TextOverlay overlay;
-    if (!CreateRenderer(renderer, scene, error) || !CreateTextOverlay(overlay, error) ||
-        quorFlyCam_Initialize() != S_OK || !MakeFrameDirectory(options.pngDir, error)) {
-        PrintError(error.empty() ? "no camera" : error);
-        quorFlyCam_Finalize();
-        DestroyContext(ctx);
-        return kExitFailure;
-    }
+    CameraScope camera;
+    if (quorFlyCam_Initialize() != S_OK)
+        return Fail("cannot create the camera");
     quorFlyCam_SetSpeed(options.speed);
     quorFlyCam_SetNumLoops(options.loops);
+    quorFlyCam_SetBank(options.bank);
+
+    StageRequest request = StageRequestFor(options);
+    if (request.scene.empty())
+        request.course = SampleCourse();
+    Stage stage;
+    if (!OpenStage(request, stage, error))
+        return Fail(error);
+    GLFWwindow* window = stage.context->window;
+    WindowInput input;
+    AttachWindowInput(window, input);
+    glfwSetInputMode(window, GLFW_CURSOR, GLFW_CURSOR_DISABLED);
+    if (glfwRawMouseMotionSupported())
+        glfwSetInputMode(window, GLFW_RAW_MOUSE_MOTION, GLFW_TRUE);
+
     Recorder recorder = StartRecorder(options.path);
-
-    FreeFly fly;
-    if (!course.empty())
-        FreeFlyLookAlong(fly, course[0].position, course[0].direction);
-    qxMatrix4 libraryView{};
-    const float fov = FieldOfViewRadians(options);
-    Clock::time_point last = Clock::now();
-    long frames = 0;
-    // The time the last frame spent reading and writing its image, which the
-    // measured step includes but the frame's time does not.
-    double lastCaptureSeconds = 0.0;
-    while (!recorder.quit && !glfwWindowShouldClose(ctx.window)) {
-        if (options.frames > 0 && frames >= options.frames)
-            break;
-        glfwPollEvents();
-        const Clock::time_point now = Clock::now();
-        const float seconds = std::chrono::duration<float>(now - last).count();
-        last = now;
-
-        const bool wasNaming = recorder.stage == RecordStage::Naming;
-        for (int key : input.pressed) {
-            RecordKey k;
-            if (ToRecordKey(key, k))
-                RecorderHandleKey(recorder, k, fly.position, FreeFlyForward(fly), &libraryView);
-        }
-        // The S that opened the name prompt is not part of the name.
-        if (wasNaming)
-            RecorderTypeText(recorder, input.typed);
-        const double mouseDx = input.mouseDx, mouseDy = input.mouseDy;
-        ClearWindowInput(input);
-
-        if (recorder.stage == RecordStage::Previewing) {
-            RecorderPreviewStep(recorder, options.fixedDt > 0.0f ? options.fixedDt : seconds,
-                                &libraryView);
-        } else if (recorder.stage != RecordStage::Naming) {
-            FreeFlyInput move;
-            GLFWwindow* w = ctx.window;
-            const bool sFlies = recorder.stage == RecordStage::Recording;
-            move.forward = Axis(w, GLFW_KEY_W, GLFW_KEY_UP, GLFW_KEY_S, GLFW_KEY_DOWN, sFlies);
-            move.strafe = Axis(w, GLFW_KEY_D, GLFW_KEY_RIGHT, GLFW_KEY_A, GLFW_KEY_LEFT, true);
-            move.rise = Axis(w, GLFW_KEY_E, GLFW_KEY_E, GLFW_KEY_Q, GLFW_KEY_Q, true);
-            move.fast = KeyHeld(w, GLFW_KEY_LEFT_SHIFT) || KeyHeld(w, GLFW_KEY_RIGHT_SHIFT);
-            move.mouseDx = mouseDx;
-            move.mouseDy = mouseDy;
-            FreeFlyStep(fly, move, seconds);
-        }
-
-        const qxMatrix4 view =
-            recorder.stage == RecordStage::Previewing ? libraryView : FreeFlyView(fly);
-        BeginFrame(ctx);
-        FrameCounts counts = DrawScene(renderer, view, ctx.width, ctx.height, fov);
-        DrawOverlayLine(overlay, RecorderStatus(recorder), ctx.width, ctx.height, counts);
-        double captureSeconds = 0.0;
-        if (!options.pngDir.empty()) {
-            Image image;
-            if (!CaptureFrame(ctx, options.pngDir, frames, image, captureSeconds, error))
-                PrintError(error);
-        }
-        PresentFrame(ctx);
-        if (recorder.stage == RecordStage::Previewing)
-            MarkFrame(static_cast<double>(seconds) - lastCaptureSeconds, counts);
-        lastCaptureSeconds = captureSeconds;
-        ++frames;
-    }
-    quorFlyCam_Finalize();
-    DestroyTextOverlay(overlay);
-    DestroyRenderer(renderer);
-    DestroyContext(ctx);
-    return 0;
+    RecordControl source(window, input, recorder, stage.world->StartPose(),
+                         stage.world->FreeFlightSpeed());
+    return RunInteractiveLoop(stage, source, options,
+                              RunInputs(options, PathFileForName("sample", LaunchDirectory())));
 }

@@ -1,175 +1,281 @@
 #include "options.h"
 
-#include <cerrno>
+#include <charconv>
 #include <cmath>
-#include <cstdlib>
+#include <functional>
+#include <system_error>
+
+#include <CLI/CLI.hpp>
+
+#include "message_text.h"
+#include "qxCam.h"
 
 namespace {
 
-bool ParseLong(const std::string& text, long minimum, long maximum, long& out)
+template <typename T> bool ParseWhole(const std::string& text, T& out)
 {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    long value = std::strtol(text.c_str(), &end, 10);
-    if (errno != 0 || *end != '\0' || value < minimum || value > maximum)
-        return false;
-    out = value;
-    return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end;
 }
 
-bool ParseInt(const std::string& text, int minimum, int maximum, int& out)
+bool ParseFinite(const std::string& text, float& out)
 {
-    long value = 0;
-    if (!ParseLong(text, minimum, maximum, value))
-        return false;
-    out = static_cast<int>(value);
-    return true;
+    const char* end = text.data() + text.size();
+    const auto result = std::from_chars(text.data(), end, out);
+    return result.ec == std::errc() && result.ptr == end && std::isfinite(out);
 }
 
-// A finite float strictly above `above`.
-bool ParseFloatAbove(const std::string& text, float above, float& out)
+// Adds an option whose text `parse` turns into the value; a text it refuses
+// ends the parse with `rule`, the valid range in words.
+CLI::Option* AddChecked(CLI::App& app, const std::string& name, const std::string& type,
+                        const std::string& help, const std::string& rule,
+                        const std::function<bool(const std::string&)>& parse)
 {
-    if (text.empty())
-        return false;
-    errno = 0;
-    char* end = nullptr;
-    float value = std::strtof(text.c_str(), &end);
-    if (errno != 0 || *end != '\0' || !std::isfinite(value) || !(value > above))
-        return false;
-    out = value;
-    return true;
+    return app
+        .add_option_function<std::string>(
+            name,
+            [name, rule, parse](const std::string& text) {
+                if (!parse(text))
+                    throw CLI::ValidationError(name, QuotedValue(text) + ": " + rule);
+            },
+            help)
+        ->type_name(type);
+}
+
+template <typename T>
+CLI::Option* AddWhole(CLI::App& app, const std::string& name, T& out, T lo, T hi,
+                      const std::string& help)
+{
+    const std::string rule =
+        "give a whole number from " + std::to_string(lo) + " to " + std::to_string(hi);
+    return AddChecked(app, name, "N", help, rule, [&out, lo, hi](const std::string& text) {
+        T value{};
+        if (!ParseWhole(text, value) || value < lo || value > hi)
+            return false;
+        out = value;
+        return true;
+    });
+}
+
+// A finite number above `above` and, when `below` is finite, under it.
+CLI::Option* AddNumber(CLI::App& app, const std::string& name, const std::string& type, float& out,
+                       float above, float below, const std::string& rule, const std::string& help)
+{
+    return AddChecked(app, name, type, help, rule, [&out, above, below](const std::string& text) {
+        float value = 0.0f;
+        if (!ParseFinite(text, value) || !(value > above) || !(value < below))
+            return false;
+        out = value;
+        return true;
+    });
+}
+
+CLI::Option* AddText(CLI::App& app, const std::string& name, const std::string& type,
+                     std::string& out, const std::string& what, const std::string& help)
+{
+    return AddChecked(app, name, type, help, "give " + what, [&out](const std::string& text) {
+        if (text.empty())
+            return false;
+        out = text;
+        return true;
+    });
 }
 
 bool ParseSize(const std::string& text, int& width, int& height)
 {
-    std::string::size_type x = text.find('x');
+    const std::string::size_type x = text.find('x');
     if (x == std::string::npos)
         return false;
-    return ParseInt(text.substr(0, x), 16, 8192, width) &&
-           ParseInt(text.substr(x + 1), 16, 8192, height);
+    int w = 0, h = 0;
+    if (!ParseWhole(text.substr(0, x), w) || !ParseWhole(text.substr(x + 1), h))
+        return false;
+    if (w < 16 || w > 8192 || h < 16 || h > 8192)
+        return false;
+    width = w;
+    height = h;
+    return true;
+}
+
+const char* ModeName(ViewerMode mode)
+{
+    switch (mode) {
+    case ViewerMode::Record:
+        return "record";
+    case ViewerMode::Play:
+        return "play";
+    case ViewerMode::Benchmark:
+        return "bench";
+    case ViewerMode::Headless:
+        return "--headless";
+    }
+    return "";
 }
 
 } // namespace
 
-bool ParseViewerOptions(const std::vector<std::string>& args, ViewerOptions& options,
-                        std::string& error)
+ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
+                               std::string& message)
 {
-    bool modeGiven = false;
-    bool headless = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string& arg = args[i];
-        // Options that take a value read it here; a missing value is an error.
-        auto value = [&](std::string& out) {
-            if (i + 1 >= args.size()) {
-                error = arg + " needs a value";
-                return false;
-            }
-            out = args[++i];
-            return true;
-        };
-        std::string v;
-        bool ok = true;
-        if (arg == "record" || arg == "play" || arg == "bench" || arg == "benchmark") {
-            if (modeGiven) {
-                error = "more than one mode given";
-                return false;
-            }
-            modeGiven = true;
-            options.mode = arg == "record" ? ViewerMode::Record
-                           : arg == "play" ? ViewerMode::Play
-                                           : ViewerMode::Benchmark;
-        } else if (arg == "--headless") {
-            headless = true;
-        } else if (arg == "--help" || arg == "-h") {
-            options.help = true;
-        } else if (arg == "--path") {
-            ok = value(options.path) && !options.path.empty();
-        } else if (arg == "--loops") {
-            ok = value(v) && ParseInt(v, 1, 1000000, options.loops);
-        } else if (arg == "--speed") {
-            ok = value(v) && ParseFloatAbove(v, 0.0f, options.speed);
-        } else if (arg == "--bank") {
-            ok = value(v) && ParseFloatAbove(v, -1e30f, options.bank);
-            options.hasBank = true;
-        } else if (arg == "--size") {
-            ok = value(v) && ParseSize(v, options.width, options.height);
-        } else if (arg == "--frames") {
-            ok = value(v) && ParseLong(v, 1, 100000000, options.frames);
-        } else if (arg == "--fixed-dt") {
-            ok = value(v) && ParseFloatAbove(v, 0.0f, options.fixedDt);
-        } else if (arg == "--png") {
-            ok = value(options.pngDir) && !options.pngDir.empty();
-        } else if (arg == "--contact-sheet") {
-            ok = value(options.contactSheet) && !options.contactSheet.empty();
-        } else if (arg == "--sheet-tiles") {
-            ok = value(v) && ParseInt(v, 1, 256, options.sheetTiles);
-        } else if (arg == "--sheet-columns") {
-            ok = value(v) && ParseInt(v, 1, 64, options.sheetColumns);
-        } else if (arg == "--tile-width") {
-            ok = value(v) && ParseInt(v, 16, 4096, options.tileWidth);
-        } else if (arg == "--stats-json") {
-            ok = value(options.statsJson) && !options.statsJson.empty();
-        } else if (arg == "--frames-csv") {
-            ok = value(options.framesCsv) && !options.framesCsv.empty();
-        } else if (arg == "--fov") {
-            ok = value(v) && ParseFloatAbove(v, 1.0f, options.fovDegrees) &&
-                 options.fovDegrees < 170.0f;
-        } else if (arg == "--msaa") {
-            ok = value(v) && ParseInt(v, 0, 16, options.msaa);
-        } else {
-            error = "unknown argument '" + arg + "'";
-            return false;
-        }
-        if (!ok) {
-            if (error.empty())
-                error = "bad value for " + arg + (v.empty() ? "" : ": '" + v + "'");
-            return false;
+    // The old --frames meant a cap in one mode and a spread in another.
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--frames" || arg.rfind("--frames=", 0) == 0) {
+            message = "--frames is gone: --max-frames N stops after N frames, --spread-frames N "
+                      "flies the whole run in N even steps";
+            return ParseResult::Error;
         }
     }
+
+    CLI::App app{"qxcam-viewer - fly, record and benchmark qxCam paths in an OpenGL city.\n"
+                 "MODE is record, play (the default) or bench; --headless is a benchmark run "
+                 "rendered offscreen (EGL), no display needed.",
+                 "qxcam-viewer"};
+    app.set_version_flag("--version", std::string("qxcam-viewer ") + QXCAM_VERSION_STRING,
+                         "print the version and exit");
+    std::string mode;
+    app.add_option("MODE", mode, "record, play (the default) or bench")
+        ->type_name("")
+        ->check(CLI::IsMember({"record", "play", "bench", "benchmark"}));
+    bool headless = false;
+    app.add_flag("--headless", headless, "a benchmark run rendered offscreen, no display needed");
+
+    AddText(app, "--path", "NAME", options.path, "a path name or file",
+            "path to fly, or name to save a recording under (default: sample)");
+    AddText(app, "--scene", "FILE", options.scene, "a glTF file (.glb or .gltf)",
+            "fly through this glTF 2.0 scene in place of the built-in city");
+    AddWhole(app, "--loops", options.loops, 1, 1000000, "loops per run (default: 1)");
+    AddNumber(app, "--speed", "S", options.speed, 0.0f, INFINITY, "give a finite speed above 0",
+              "camera speed in units per second (default: 75)");
+    AddChecked(app, "--bank", "B", "bank factor: 0 = no roll, larger rolls harder (default: 5)",
+               "give a finite number", [&options](const std::string& text) {
+                   float value = 0.0f;
+                   if (!ParseFinite(text, value))
+                       return false;
+                   options.bank = value;
+                   return true;
+               });
+    AddChecked(app, "--size", "WxH", "frame size (default: 1280x720, headless 640x360)",
+               "give WIDTHxHEIGHT, each from 16 to 8192, such as 640x360",
+               [&options](const std::string& text) {
+                   return ParseSize(text, options.width, options.height);
+               });
+    AddWhole(app, "--max-frames", options.maxFrames, 1L, 50000000L,
+             "stop after N frames; a run cut short prints no report");
+    CLI::Option* spread =
+        AddWhole(app, "--spread-frames", options.spreadFrames, 1L, 50000000L,
+                 "fly the whole run in N frames, one fixed step apart (bench, headless)");
+    CLI::Option* fixed = AddNumber(app, "--fixed-dt", "S", options.fixedDt, 0.0f, INFINITY,
+                                   "give a finite time step above 0 seconds, such as 0.02",
+                                   "step the camera by S seconds a frame, not the frame's time");
+    spread->excludes(fixed);
+    AddText(app, "--png", "DIR", options.pngDir, "a folder",
+            "write every frame as DIR/frame_NNNNN.png");
+    AddText(app, "--contact-sheet", "FILE", options.contactSheet, "a file name",
+            "write one PNG of frames taken at even steps along the run");
+    AddWhole(app, "--sheet-tiles", options.sheetTiles, 1, 256,
+             "frames on the contact sheet (default: 12)");
+    AddWhole(app, "--sheet-columns", options.sheetColumns, 1, 64,
+             "columns of the contact sheet (default: 4)");
+    AddWhole(app, "--tile-width", options.tileWidth, 16, 4096,
+             "width of a tile in pixels (default: 320)");
+    AddText(app, "--stats-json", "FILE", options.statsJson, "a file name",
+            "write the run's summary and provenance as JSON");
+    AddText(app, "--frames-csv", "FILE", options.framesCsv, "a file name",
+            "write one line per frame: times, counts, GPU time and where the camera was");
+    AddNumber(app, "--fov", "DEG", options.fovDegrees, 1.0f, 170.0f,
+              "give a vertical field of view above 1 and under 170 degrees",
+              "vertical field of view in degrees (default: 60)");
+    AddChecked(app, "--msaa", "N", "samples per pixel, 0 for none (default: 4)",
+               "give 0 for none, or 2 to 16 samples per pixel",
+               [&options](const std::string& text) {
+                   int value = 0;
+                   if (!ParseWhole(text, value) || value < 0 || value == 1 || value > 16)
+                       return false;
+                   options.msaa = value;
+                   return true;
+               });
+    app.add_flag("--gl-debug", options.glDebug,
+                 "report the driver's debug messages (KHR_debug); an error fails the run");
+    AddWhole(app, "--runs", options.runs, 1, 1000,
+             "fly the whole run N times, one frames CSV per run (default: 1)");
+    CLI::Option* stable =
+        AddNumber(app, "--until-stable", "PCT", options.untilStable, 0.0f, 100.0f,
+                  "give a percentage above 0 and under 100",
+                  "fly loops until the 95% interval of the per-loop mean frame time is "
+                  "within +-PCT%");
+    AddWhole(app, "--max-loops", options.maxLoops, 2, 1000000,
+             "the most loops --until-stable flies (default: 100)")
+        ->needs(stable);
+    stable->excludes(spread);
+    CLI::Option* loadSegment = AddWhole(app, "--load-segment", options.loadSegment, 0, 1000000,
+                                        "add --load-ms of busy work to every frame on segment N");
+    CLI::Option* loadMs =
+        AddNumber(app, "--load-ms", "X", options.loadMs, 0.0f, 10000.0f,
+                  "give a time above 0 and under 10000 ms", "the busy work, in milliseconds");
+    loadSegment->needs(loadMs);
+    loadMs->needs(loadSegment);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::CallForHelp&) {
+        message = app.help();
+        return ParseResult::Help;
+    } catch (const CLI::CallForVersion& e) {
+        message = std::string(e.what()) + "\n";
+        return ParseResult::Help;
+    } catch (const CLI::ParseError& e) {
+        message = std::string(e.what()) + " (see qxcam-viewer --help)";
+        return ParseResult::Error;
+    }
+
+    if (!mode.empty())
+        options.mode = mode == "record" ? ViewerMode::Record
+                       : mode == "play" ? ViewerMode::Play
+                                        : ViewerMode::Benchmark;
     if (headless) {
-        if (modeGiven && options.mode != ViewerMode::Benchmark) {
-            error = "--headless flies a benchmark run; it cannot record or play interactively";
-            return false;
+        if (!mode.empty() && options.mode != ViewerMode::Benchmark) {
+            message = "--headless flies a benchmark run; it cannot " + mode;
+            return ParseResult::Error;
         }
         options.mode = ViewerMode::Headless;
     }
-    if (options.width == 0) {
-        options.width = headless ? 640 : 1280;
-        options.height = headless ? 360 : 720;
+    const bool benchmark =
+        options.mode == ViewerMode::Benchmark || options.mode == ViewerMode::Headless;
+    // Options only a benchmark run has a use for are refused elsewhere,
+    // rather than ignored.
+    const CLI::Option* benchOnly[] = {
+        app.get_option("--spread-frames"), app.get_option("--stats-json"),
+        app.get_option("--frames-csv"), app.get_option("--contact-sheet")};
+    for (const CLI::Option* option : benchOnly) {
+        if (!benchmark && option->count() > 0) {
+            message = option->get_name() +
+                      " belongs to a benchmark run (bench or --headless), "
+                      "not to " +
+                      ModeName(options.mode);
+            return ParseResult::Error;
+        }
     }
-    return true;
-}
-
-const char* ViewerUsage()
-{
-    return "usage: qxcam-viewer [record|play|bench] [options]\n"
-           "       qxcam-viewer --headless [options]\n"
-           "\n"
-           "modes:\n"
-           "  record            free flight; K adds a knot, Enter closes the path, S saves it\n"
-           "  play              fly a path; Space pauses/resumes, R stops, Esc quits (default)\n"
-           "  bench             fly a path with the monitors, print the report and exit\n"
-           "  --headless        a benchmark run rendered offscreen (EGL), no display needed\n"
-           "\n"
-           "options:\n"
-           "  --path NAME          path to fly, or name to save under (default: sample)\n"
-           "  --loops N            loops per run (default: 1)\n"
-           "  --speed S            camera speed in units per second (default: 75)\n"
-           "  --bank B             bank factor (default: the library's, 5)\n"
-           "  --size WxH           frame size (default: 1280x720, headless 640x360)\n"
-           "  --frames N           render at most N frames; headless without --fixed-dt,\n"
-           "                       the N frames are spread evenly over the whole run\n"
-           "  --fixed-dt S         advance every frame by S seconds instead of the measured time\n"
-           "  --png DIR            write every frame as DIR/frame_NNNNN.png\n"
-           "  --contact-sheet FILE write one PNG of frames taken at even steps along the run\n"
-           "  --sheet-tiles N      frames on the contact sheet (default: 12)\n"
-           "  --sheet-columns C    columns of the contact sheet (default: 4)\n"
-           "  --tile-width W       width of one tile in pixels (default: 320)\n"
-           "  --stats-json FILE    write the run summary of the frame-rate monitor\n"
-           "  --frames-csv FILE    write one line per frame with the camera's distance,\n"
-           "                       loop and segment\n"
-           "  --fov DEG            vertical field of view (default: 60)\n"
-           "  --msaa N             samples per pixel offscreen (default: 4, 0 for none)\n";
+    if (options.untilStable > 0.0f && options.loops > options.maxLoops) {
+        message = "--loops " + std::to_string(options.loops) + " is more than --max-loops " +
+                  std::to_string(options.maxLoops);
+        return ParseResult::Error;
+    }
+    if (options.runs > 1 && !options.pngDir.empty()) {
+        message = "--png writes the frames of one run; give it without --runs";
+        return ParseResult::Error;
+    }
+    if (options.width == 0) {
+        options.width = options.mode == ViewerMode::Headless ? 640 : 1280;
+        options.height = options.mode == ViewerMode::Headless ? 360 : 720;
+    }
+    for (const CLI::Option* option : app.get_options()) {
+        if (option->count() == 0 || option->get_name() == "--help")
+            continue;
+        std::string text;
+        for (const std::string& result : option->results())
+            text += (text.empty() ? "" : " ") + result;
+        options.given.emplace_back(option->get_name(), text);
+    }
+    return ParseResult::Run;
 }

@@ -1,17 +1,14 @@
-// The knots of a path file, read by the viewer itself so that it can tell
-// which segment the camera is on and lay out the world around a flight.
+// What the viewer works out from a path file's knots: the file a path name
+// stands for, and the segments the camera walks, so that it can tell which
+// segment the camera is on. The knots themselves are read with the shared
+// reader (common/path_file.h).
 #ifndef QXCAM_VIEWER_PATH_KNOTS_H
 #define QXCAM_VIEWER_PATH_KNOTS_H
 
 #include <string>
 #include <vector>
 
-#include "qxCam.h"
-
-struct PathKnot {
-    qxVec3 position;
-    qxVec3 direction;
-};
+#include "knot.h"
 
 // The segments of a loaded path, as the camera walks them: segment i runs
 // from knot i to knot (i + 1) mod (n - 1), because the last knot of a
@@ -26,11 +23,7 @@ struct PathSegments {
 // <launchDirectory>base/__worlds/<name>.quorFlyCam, with '\' taken as '/'.
 std::string PathFileForName(const std::string& name, const std::string& launchDirectory);
 
-// Reads a path file. Returns false with a message when the file is missing,
-// its header is wrong, or it is shorter than its knot count says.
-bool ReadPathKnots(const std::string& file, std::vector<PathKnot>& knots, std::string& error);
-
-PathSegments MakePathSegments(const std::vector<PathKnot>& knots);
+PathSegments MakePathSegments(const KnotList& knots);
 
 // The segment that lies `distance` along the chords from knot 0, around the
 // loop: the first segment whose end lies strictly beyond the distance. A

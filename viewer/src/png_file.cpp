@@ -5,18 +5,33 @@
 #include <cstdio>
 #include <vector>
 
-bool WritePng(const std::string& path, const Image& image, std::string& error)
+#include "outputs.h"
+
+bool EncodePng(const Image& image, std::string& bytes, std::string& error)
 {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    if (!png_image_write_to_file(&png, path.c_str(), 0, image.rgb.data(), 0, nullptr)) {
-        error = path + ": " + png.message;
+    png_alloc_size_t size = 0;
+    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr)) {
+        error = std::string("cannot encode a PNG: ") + png.message;
         return false;
     }
+    bytes.resize(size);
+    if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
+        error = std::string("cannot encode a PNG: ") + png.message;
+        return false;
+    }
+    bytes.resize(size);
     return true;
+}
+
+bool WritePng(const std::string& path, const Image& image, std::string& error)
+{
+    std::string bytes;
+    return EncodePng(image, bytes, error) && WriteOutput(path, {}, bytes, error);
 }
 
 bool ReadPng(const std::string& path, Image& image, std::string& error)

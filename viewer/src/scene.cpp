@@ -35,9 +35,9 @@ qxVec3 CatmullRom(const qxVec3& a, const qxVec3& b, const qxVec3& c, const qxVec
 
 // The distinct knots of a course: a recorded loop ends with a copy of its
 // first knot.
-std::vector<PathKnot> DistinctKnots(const std::vector<PathKnot>& course)
+KnotList DistinctKnots(const KnotList& course)
 {
-    std::vector<PathKnot> knots = course;
+    KnotList knots = course;
     if (knots.size() >= 2) {
         const qxVec3& a = knots.front().position;
         const qxVec3& b = knots.back().position;
@@ -47,7 +47,7 @@ std::vector<PathKnot> DistinctKnots(const std::vector<PathKnot>& course)
     return knots;
 }
 
-Corridor MakeCorridor(const std::vector<PathKnot>& knots)
+Corridor MakeCorridor(const KnotList& knots)
 {
     Corridor corridor;
     const std::size_t n = knots.size();
@@ -238,12 +238,12 @@ uint32_t ChunkTerrainFaceCount(const Scene& scene)
     return cells * cells * 2u;
 }
 
-Scene BuildScene(const std::vector<PathKnot>& course)
+Scene BuildScene(const KnotList& course)
 {
     Scene scene;
     scene.chunksPerSide = kChunksPerSide;
     scene.cellsPerChunk = kCellsPerChunk;
-    const std::vector<PathKnot> knots = DistinctKnots(course);
+    const KnotList knots = DistinctKnots(course);
     const Corridor corridor = MakeCorridor(knots);
 
     // Heights on the whole grid first, so that normals can use neighbours.

@@ -1,6 +1,6 @@
-// The procedural world the viewer flies through: a terrain of hills with
-// mountains at its rim, a few thousand towers, and a gate at every knot of
-// the sample flight. Built on the CPU once; the renderer uploads it.
+// The city's geometry: a terrain of hills with mountains at its rim, a few
+// thousand towers, and a gate at every knot of the course it is laid out
+// around. Built on the CPU once; city_world.cpp uploads and draws it.
 //
 // The world is cut into square chunks, each one draw call of terrain and one
 // instanced draw call of boxes, so that chunks outside the view can be
@@ -56,9 +56,11 @@ struct Scene {
     uint32_t towerCount = 0;
 };
 
-// Builds the world around `course` (the knots of the sample flight; may be
-// empty, then there is no clearing for the flight and no gate).
-Scene BuildScene(const std::vector<PathKnot>& course);
+// Builds the world around `course` (the knots of a path, the closing copy
+// included or not; may be empty, then there is no clearing for the flight
+// and no gate). Its layout (centre, extent, towers) is made for paths like
+// the sample flight's.
+Scene BuildScene(const KnotList& course);
 
 // Vertices and faces of one chunk's terrain and of one box.
 uint32_t ChunkTerrainVertexCount(const Scene& scene);

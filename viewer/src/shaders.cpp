@@ -115,6 +115,61 @@ const char* const kBoxFragmentShader =
     "    fragColor = vec4(Fog(lit, vWorld), 1.0);\n"
     "}\n";
 
+// A glTF scene's meshes: the model matrix takes the asset's coordinates into
+// the world, z mirrored. The base colour (factor, texture and vertex colour)
+// is linear, as glTF gives it; it is brought to display values before the
+// shared lighting, whose colours are display values like the city's.
+const char* const kSceneVertexShader = "#version 330 core\n"
+                                       "layout(location = 0) in vec3 aPos;\n"
+                                       "layout(location = 1) in vec3 aNormal;\n"
+                                       "layout(location = 2) in vec2 aUv;\n"
+                                       "layout(location = 3) in vec4 aColor;\n"
+                                       "uniform mat4 uView;\n"
+                                       "uniform mat4 uProj;\n"
+                                       "uniform mat4 uModel;\n"
+                                       "uniform mat3 uNormalMatrix;\n"
+                                       "out vec3 vWorld;\n"
+                                       "out vec3 vNormal;\n"
+                                       "out vec2 vUv;\n"
+                                       "out vec4 vColor;\n"
+                                       "void main() {\n"
+                                       "    vec4 w = uModel * vec4(aPos, 1.0);\n"
+                                       "    vWorld = w.xyz;\n"
+                                       "    vNormal = uNormalMatrix * aNormal;\n"
+                                       "    vUv = aUv;\n"
+                                       "    vColor = aColor;\n"
+                                       "    gl_Position = uProj * (uView * w);\n"
+                                       "}\n";
+
+const char* const kSceneFragmentShader =
+    "#version 330 core\n" QXCAM_SHADING "in vec3 vWorld;\n"
+    "in vec3 vNormal;\n"
+    "in vec2 vUv;\n"
+    "in vec4 vColor;\n"
+    "uniform vec4 uBaseColor;\n"
+    "uniform sampler2D uBaseTexture;\n"
+    "uniform bool uTextured;\n"
+    "uniform bool uHasNormals;\n"
+    "uniform float uAlphaCutoff;\n" // below 0: no cutoff
+    "uniform bool uBlend;\n"
+    "out vec4 fragColor;\n"
+    "vec3 ToDisplay(vec3 c) {\n"
+    "    return mix(c * 12.92, 1.055 * pow(c, vec3(1.0 / 2.4)) - 0.055, step(0.0031308, c));\n"
+    "}\n"
+    "void main() {\n"
+    "    vec4 c = uBaseColor * vColor;\n"
+    "    if (uTextured)\n"
+    "        c *= texture(uBaseTexture, vUv);\n" // an sRGB texture: GL makes it linear
+    "    if (c.a < uAlphaCutoff)\n"
+    "        discard;\n"
+    // Without normals, the face's own: screen-space edges' cross product,
+    // which in the left-handed world points away from the viewer (world.h).
+    "    vec3 n = uHasNormals ? normalize(vNormal) * (gl_FrontFacing ? 1.0 : -1.0)\n"
+    "                         : -normalize(cross(dFdx(vWorld), dFdy(vWorld)));\n"
+    "    vec3 lit = Light(ToDisplay(clamp(c.rgb, 0.0, 1.0)), n);\n"
+    "    fragColor = vec4(Fog(lit, vWorld), uBlend ? c.a : 1.0);\n"
+    "}\n";
+
 const char* const kSkyVertexShader =
     "#version 330 core\n"
     "out vec2 vNdc;\n"
@@ -192,17 +247,18 @@ GLuint Compile(GLenum type, const char* source, std::string& error)
 
 } // namespace
 
-GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error)
+GlProgram BuildProgram(const char* vertexSource, const char* fragmentSource, std::string& error)
 {
     GLuint vs = Compile(GL_VERTEX_SHADER, vertexSource, error);
     if (!vs)
-        return 0;
+        return GlProgram();
     GLuint fs = Compile(GL_FRAGMENT_SHADER, fragmentSource, error);
     if (!fs) {
         glDeleteShader(vs);
-        return 0;
+        return GlProgram();
     }
-    GLuint program = glCreateProgram();
+    GlProgram owner(glCreateProgram());
+    const GLuint program = owner.get();
     glAttachShader(program, vs);
     glAttachShader(program, fs);
     glLinkProgram(program);
@@ -216,8 +272,31 @@ GLuint BuildProgram(const char* vertexSource, const char* fragmentSource, std::s
         std::vector<char> log(static_cast<std::size_t>(length > 1 ? length : 1));
         glGetProgramInfoLog(program, static_cast<GLsizei>(log.size()), nullptr, log.data());
         error = std::string("link: ") + log.data();
-        glDeleteProgram(program);
-        return 0;
+        return GlProgram();
     }
-    return program;
+    return owner;
+}
+
+ShadedUniforms SetUpShadedProgram(GLuint program, const Atmosphere& air)
+{
+    glUseProgram(program);
+    glUniform3fv(glGetUniformLocation(program, "uSunDir"), 1, air.sun);
+    glUniform3fv(glGetUniformLocation(program, "uFogColor"), 1, air.fogColor);
+    glUniform1f(glGetUniformLocation(program, "uFogDensity"), air.fogDensity);
+    ShadedUniforms u;
+    u.view = glGetUniformLocation(program, "uView");
+    u.projection = glGetUniformLocation(program, "uProj");
+    u.cameraPosition = glGetUniformLocation(program, "uCameraPos");
+    return u;
+}
+
+void SetShading(GLuint program, const ShadedUniforms& u, const FrameView& frame)
+{
+    glUseProgram(program);
+    // The library's row-major, row-vector matrix read column by column is its
+    // transpose: the column-vector view matrix GL expects (see gl_convention.h).
+    glUniformMatrix4fv(u.view, 1, GL_FALSE, &frame.view.m[0][0]);
+    glUniformMatrix4fv(u.projection, 1, GL_FALSE, frame.projection.m);
+    const float camera[3] = {frame.camera.x, frame.camera.y, frame.camera.z};
+    glUniform3fv(u.cameraPosition, 1, camera);
 }

@@ -34,10 +34,10 @@ bool CreateTextOverlay(TextOverlay& t, std::string& error)
         return false;
     // The font is always on texture unit 0; GL keeps the value with the
     // program.
-    glUseProgram(t.program);
-    glUniform1i(glGetUniformLocation(t.program, "uFont"), 0);
+    glUseProgram(t.program.get());
+    glUniform1i(glGetUniformLocation(t.program.get(), "uFont"), 0);
     glUseProgram(0);
-    t.screenUniform = glGetUniformLocation(t.program, "uScreen");
+    t.screenUniform = glGetUniformLocation(t.program.get(), "uScreen");
     const int texWidth = kCharCount * kGlyphAdvance;
     std::vector<unsigned char> pixels(static_cast<std::size_t>(texWidth * kCellHeight), 0);
     for (int c = 0; c < kCharCount; ++c) {
@@ -49,8 +49,8 @@ bool CreateTextOverlay(TextOverlay& t, std::string& error)
                     pixels[static_cast<std::size_t>(row * texWidth + c * kGlyphAdvance + col)] =
                         255;
     }
-    glGenTextures(1, &t.texture);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
+    t.texture = MakeTexture();
+    glBindTexture(GL_TEXTURE_2D, t.texture.get());
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     glTexImage2D(GL_TEXTURE_2D, 0, GL_R8, texWidth, kCellHeight, 0, GL_RED, GL_UNSIGNED_BYTE,
                  pixels.data());
@@ -59,10 +59,10 @@ bool CreateTextOverlay(TextOverlay& t, std::string& error)
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
 
-    glGenVertexArrays(1, &t.vao);
-    glBindVertexArray(t.vao);
-    glGenBuffers(1, &t.vbo);
-    glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
+    t.vao = MakeVertexArray();
+    glBindVertexArray(t.vao.get());
+    t.vbo = MakeBuffer();
+    glBindBuffer(GL_ARRAY_BUFFER, t.vbo.get());
     const GLsizei stride = 8 * sizeof(float);
     glEnableVertexAttribArray(0);
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, stride, nullptr);
@@ -106,13 +106,13 @@ void DrawOverlayLine(TextOverlay& t, const std::string& text, int width, int hei
     glDisable(GL_CULL_FACE);
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-    glUseProgram(t.program);
+    glUseProgram(t.program.get());
     const float screen[2] = {static_cast<float>(width), static_cast<float>(height)};
     glUniform2fv(t.screenUniform, 1, screen);
     glActiveTexture(GL_TEXTURE0);
-    glBindTexture(GL_TEXTURE_2D, t.texture);
-    glBindVertexArray(t.vao);
-    glBindBuffer(GL_ARRAY_BUFFER, t.vbo);
+    glBindTexture(GL_TEXTURE_2D, t.texture.get());
+    glBindVertexArray(t.vao.get());
+    glBindBuffer(GL_ARRAY_BUFFER, t.vbo.get());
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(t.vertices.size() * sizeof(float)),
                  t.vertices.data(), GL_STREAM_DRAW);
     const GLsizei vertexCount = static_cast<GLsizei>(t.vertices.size() / 8);
@@ -122,13 +122,4 @@ void DrawOverlayLine(TextOverlay& t, const std::string& text, int width, int hei
     counts.vertices += static_cast<unsigned long>(vertexCount);
     counts.faces += static_cast<unsigned long>(vertexCount / 3);
     counts.drawCalls += 1;
-}
-
-void DestroyTextOverlay(TextOverlay& t)
-{
-    glDeleteBuffers(1, &t.vbo);
-    glDeleteVertexArrays(1, &t.vao);
-    glDeleteTextures(1, &t.texture);
-    glDeleteProgram(t.program);
-    t = TextOverlay{};
 }

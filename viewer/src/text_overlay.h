@@ -7,10 +7,14 @@
 #include <string>
 #include <vector>
 
-#include "renderer.h"
+#include "gl_objects.h"
+#include "world.h"
 
 struct TextOverlay {
-    GLuint program = 0, vao = 0, vbo = 0, texture = 0;
+    GlProgram program;
+    GlVertexArray vao;
+    GlBuffer vbo;
+    GlTexture texture;
     GLint screenUniform = -1;    // the frame size, set every frame
     std::vector<float> vertices; // reused from frame to frame
 };
@@ -21,7 +25,5 @@ bool CreateTextOverlay(TextOverlay& overlay, std::string& error);
 // to `counts`.
 void DrawOverlayLine(TextOverlay& overlay, const std::string& text, int width, int height,
                      FrameCounts& counts);
-
-void DestroyTextOverlay(TextOverlay& overlay);
 
 #endif
