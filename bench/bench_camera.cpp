@@ -4,6 +4,7 @@
 #include <stdint.h>
 
 #include "alloc_counter.h"
+#include "bench_check.h"
 #include "bench_host.h"
 #include "bench_path.h"
 #include "keep.h"
@@ -35,7 +36,7 @@ template <typename Call> void CountAllocations(benchmark::State& state, int call
 void BM_Update(benchmark::State& state)
 {
     if (!BenchPath_Fly()) {
-        state.SkipWithError("the flight could not be recorded");
+        BenchFail(state, "quorFlyCam_Update", "the flight could not be recorded");
         return;
     }
     qxMatrix4 view = {};
@@ -47,22 +48,30 @@ void BM_Update(benchmark::State& state)
     for (auto _ : state)
         frame();
     if (BenchHost_RunsEnded() != 0 || quorFlyCam_GetState() != FC_PLAYING)
-        state.SkipWithError("the run ended while it was measured");
+        BenchFail(state, "quorFlyCam_Update", "the run ended while it was measured");
     quorFlyCam_Finalize();
 }
 
-// The rebuild of a path of `knots` knots in all (the last one the closing
-// copy), so that 1024 knots just fill the curve.
-void BM_RebuildPath(benchmark::State& state)
+// A rebuild of a path of `knots` knots in all (the last one the closing
+// copy), so that 1024 knots just fill the curve: the whole build, curve and
+// keys, as after a recording (FlyCam_RebuildPath of knots it does not know),
+// or the rebuild a host triggers with quorFlyCam_SetBank (the keys, on a
+// curve that stands).
+void Rebuild(benchmark::State& state, const char* name, bool wholeBuild)
 {
     const int32_t knots = static_cast<int32_t>(state.range(0));
     if (!BenchPath_Record(knots - 1) || flyCam->knotCount != knots) {
-        state.SkipWithError("the path could not be recorded");
+        BenchFail(state, name, "the path could not be recorded");
         return;
     }
     bool built = true;
-    auto rebuild = [&built] {
-        built = FlyCam_RebuildPath(flyCam) && built;
+    auto rebuild = [&built, wholeBuild] {
+        if (wholeBuild) {
+            FlyCam_KnotsChanged();
+            built = FlyCam_RebuildPath(flyCam) && built;
+        } else {
+            built = quorFlyCam_SetBank(5.0f) == S_OK && built;
+        }
         Keep(flyCam->keys);
     };
     CountAllocations(state, kProbeCalls, rebuild);
@@ -72,8 +81,18 @@ void BM_RebuildPath(benchmark::State& state)
     state.counters["per_knot"] = benchmark::Counter(
         knots, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
     if (!built || flyCam->keyCount != knots - 1)
-        state.SkipWithError("the rebuild did not make one key per knot");
+        BenchFail(state, name, "the rebuild did not make one key per knot");
     quorFlyCam_Finalize();
+}
+
+void BM_RebuildPath(benchmark::State& state)
+{
+    Rebuild(state, "FlyCam_RebuildPath", true);
+}
+
+void BM_SetBank(benchmark::State& state)
+{
+    Rebuild(state, "quorFlyCam_SetBank", false);
 }
 
 void BM_LoadPath(benchmark::State& state)
@@ -84,7 +103,7 @@ void BM_LoadPath(benchmark::State& state)
     const long fileBytes = 30 + 24 * static_cast<long>(knots);
     if (!BenchPath_Record(knots - 1) || quorFlyCam_SavePath(name) != S_OK ||
         BenchHost_FileSize(file) != fileBytes) {
-        state.SkipWithError("the path file could not be written");
+        BenchFail(state, "quorFlyCam_LoadPath", "the path file could not be written");
         return;
     }
     bool loaded = true;
@@ -97,7 +116,7 @@ void BM_LoadPath(benchmark::State& state)
         load();
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fileBytes);
     if (!loaded || flyCam->knotCount != knots || flyCam->keyCount != knots - 1)
-        state.SkipWithError("the path file did not load");
+        BenchFail(state, "quorFlyCam_LoadPath", "the path file did not load");
     quorFlyCam_Finalize();
 }
 
@@ -107,7 +126,7 @@ void BM_SetPosition(benchmark::State& state)
 {
     const double loops = static_cast<double>(state.range(0));
     if (!BenchPath_Record(kFlightKnots)) {
-        state.SkipWithError("the flight could not be recorded");
+        BenchFail(state, "quorFlyCam_SetPosition", "the flight could not be recorded");
         return;
     }
     const double length = quorFlyCam_GetLength();
@@ -120,7 +139,7 @@ void BM_SetPosition(benchmark::State& state)
     for (auto _ : state)
         seek();
     if (flyCam->currentKnot != kFlightKnots - 1)
-        state.SkipWithError("the seek did not land on the last segment");
+        BenchFail(state, "quorFlyCam_SetPosition", "the seek did not land on the last segment");
     quorFlyCam_Finalize();
 }
 
@@ -133,5 +152,6 @@ BENCHMARK(BM_RebuildPath)
     ->Arg(100)
     ->Arg(1024)
     ->Complexity(benchmark::oN);
-BENCHMARK(BM_LoadPath)->Name("quorFlyCam_LoadPath")->Arg(1024);
+BENCHMARK(BM_SetBank)->Name("quorFlyCam_SetBank")->Arg(10)->Arg(100)->Arg(1024);
+BENCHMARK(BM_LoadPath)->Name("quorFlyCam_LoadPath")->Arg(1024)->Arg(QXCAM_MAX_FILE_KNOTS);
 BENCHMARK(BM_SetPosition)->Name("quorFlyCam_SetPosition")->DenseRange(1, 10);

@@ -143,13 +143,13 @@ int zekCloseHandle(void* handle)
     return 1;
 }
 
-int zekMemLeak_Alloc(void*, char*, int)
+int zekMemLeak_Alloc(void*, const char*, int)
 {
     ++trackedAllocs;
     return 1;
 }
 
-int zekMemLeak_AllocFailed(unsigned long, char*, int)
+int zekMemLeak_AllocFailed(unsigned long, const char*, int)
 {
     return 1;
 }
@@ -164,7 +164,7 @@ void zekKernel_GetLaunchDirectory(char* buffer)
     snprintf(buffer, 256, "%s", BENCH_LAUNCH_DIRECTORY);
 }
 
-long zekConsole_Print(char*, ...)
+long zekConsole_Print(const char*, ...)
 {
     return 0;
 }

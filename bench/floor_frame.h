@@ -57,19 +57,24 @@ FloorPath PrepareFloor(const FlyCam* cam)
         s.p1 = Handle(p.position, p.outTangent, p.outLength);
         s.p2 = Handle(q.position, q.inTangent, q.inLength);
         s.p3 = q.position;
-        s.chord = static_cast<float>(FlyCam_ChordLength(cam, i, FlyCam_NextKnot(cam, i)));
+        s.chord = FlyCam_SegmentLength(cam, i);
         path.segments.push_back(s);
         path.keys.push_back(cam->keys[i]);
     }
     return path;
 }
 
-inline void FloorFrame(const FloorPath& path, FloorState& state, float step, float view[4][4])
+// Where a frame's step leaves the flight: the segment, the next one and t.
+struct FloorPlace {
+    int32_t i, j;
+    float t;
+};
+
+// Advances along the chords.
+inline FloorPlace FloorAdvance(const FloorPath& path, FloorState& state, float step)
 {
     const FloorSegment* segments = path.segments.data();
     const int32_t count = static_cast<int32_t>(path.segments.size());
-
-    // Advance along the chords.
     state.travelled += step;
     state.distance += step;
     while (state.distance > segments[state.segment].chord) {
@@ -77,9 +82,14 @@ inline void FloorFrame(const FloorPath& path, FloorState& state, float step, flo
         state.segment = state.segment + 1 == count ? 0 : state.segment + 1;
     }
     const int32_t i = state.segment;
-    const int32_t j = i + 1 == count ? 0 : i + 1;
-    const FloorSegment& s = segments[i];
-    const float t = state.distance / s.chord;
+    return FloorPlace{i, i + 1 == count ? 0 : i + 1, state.distance / segments[i].chord};
+}
+
+inline void FloorFrame(const FloorPath& path, FloorState& state, float step, float view[4][4])
+{
+    const FloorPlace place = FloorAdvance(path, state, step);
+    const FloorSegment& s = path.segments[static_cast<size_t>(place.i)];
+    const float t = place.t;
 
     // The cubic Bezier in Bernstein form.
     const float u = 1.0f - t;
@@ -89,8 +99,8 @@ inline void FloorFrame(const FloorPath& path, FloorState& state, float step, flo
     const float pz = b0 * s.p0.z + b1 * s.p1.z + b2 * s.p2.z + b3 * s.p3.z;
 
     // The slerp of the two keys, along the shorter arc.
-    const Quaternion& q1 = path.keys[static_cast<size_t>(i)];
-    const Quaternion& q2 = path.keys[static_cast<size_t>(j)];
+    const Quaternion& q1 = path.keys[static_cast<size_t>(place.i)];
+    const Quaternion& q2 = path.keys[static_cast<size_t>(place.j)];
     const float dot = q1.x * q2.x + q1.y * q2.y + q1.z * q2.z + q1.w * q2.w;
     const float sign = dot < 0.0f ? -1.0f : 1.0f;
     const float c = sign * dot;

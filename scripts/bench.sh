@@ -1,16 +1,22 @@
 #!/usr/bin/env bash
-# Builds qxcam_bench in Release and runs every benchmark five times,
-# interleaved in random order, then prints the medians and the figures the
-# goals are judged by: Update against the inline floor, allocations per
-# Update, the rebuild per knot, and the seek against one pass over the knots.
+# Builds qxcam_bench in Release and runs every benchmark seven times,
+# interleaved in random order and pinned to one core, then prints the medians
+# and the figures the goals are judged by, as ratios within this one run:
+# Update against the inline floor and against glm, allocations per Update,
+# the rebuild per knot (quorFlyCam_SetBank) against the floor of its key
+# build, and the seek against one pass over
+# the knots. A reference frame that fails its check against the library's
+# matrices fails the run: the ratio it would give is reported as not
+# measured and the script exits non-zero.
 #
 #   bash scripts/bench.sh [benchmark options...]
 #
 #   QXCAM_BENCH_BUILD        build directory (default: build-bench)
-#   QXCAM_BENCH_REPETITIONS  repetitions per benchmark (default: 5)
+#   QXCAM_BENCH_REPETITIONS  repetitions per benchmark (default: 7)
+#   QXCAM_BENCH_CPU          the core to pin to (default: the last one)
 #   QXCAM_JOBS               parallel build jobs (default: 8)
 #   QXCAM_BENCH_CALLGRIND    1: also count the instructions of one frame of
-#                            Update and of the floor under callgrind
+#                            Update, the floor and glm under callgrind
 #                            (qxcam_frames at two frame counts; steady
 #                            however loaded the machine is)
 #
@@ -20,8 +26,15 @@ set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
 build=${QXCAM_BENCH_BUILD:-$root/build-bench}
-repetitions=${QXCAM_BENCH_REPETITIONS:-5}
+repetitions=${QXCAM_BENCH_REPETITIONS:-7}
 jobs=${QXCAM_JOBS:-8}
+cpu=${QXCAM_BENCH_CPU:-$(($(nproc) - 1))}
+pin=()
+if command -v taskset >/dev/null; then
+    pin=(taskset -c "$cpu")
+else
+    echo "bench.sh: taskset not found; the benchmarks run unpinned" >&2
+fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQXCAM_BUILD_BENCHMARKS=ON \
     -DQXCAM_BUILD_TOOLS=OFF -DQXCAM_BUILD_VIEWER=OFF >/dev/null
@@ -36,30 +49,36 @@ fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
 
 json=$build/bench.json
-"$build/bin/qxcam_bench" \
+status=0
+"${pin[@]}" "$build/bin/qxcam_bench" \
     --benchmark_repetitions="$repetitions" \
     --benchmark_enable_random_interleaving=true \
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$json" --benchmark_out_format=json \
-    "$@"
+    "$@" || status=$?
 
-python3 - "$json" "$repetitions" <<'PY'
+python3 - "$json" "$repetitions" "$status" <<'PY' || status=1
 import json
 import sys
 
-path, repetitions = sys.argv[1], sys.argv[2]
+path, repetitions, status = sys.argv[1], sys.argv[2], int(sys.argv[3])
 with open(path) as f:
     results = json.load(f)["benchmarks"]
 
 to_ns = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 median = {}
 counters = {}
+errors = {}
 for r in results:
+    name = r.get("run_name", r["name"])
+    if r.get("error_occurred"):
+        errors[name] = r.get("error_message", "failed")
+        continue
     if r.get("aggregate_name") != "median":
         continue
-    name = r["run_name"]
     median[name] = r["real_time"] * to_ns[r["time_unit"]]
     counters[name] = r
+failed = status != 0
 
 def show(label, value, unit="ns"):
     print(f"  {label:<40} {value:>12.1f} {unit}")
@@ -72,19 +91,37 @@ print(f"\nMedians of {repetitions} repetitions, wall time per call:")
 for name in sorted(median, key=order):
     show(name, median[name])
 
+def ratio(label, name, reference, goal):
+    """Prints name / reference, or why it was not measured."""
+    global failed
+    for n in (name, reference):
+        if n in errors:
+            print(f"  {label:<40} not measured: {n} failed: {errors[n]}")
+            failed = True
+            return
+        if n not in median:
+            print(f"  {label:<40} not measured: no {n} in this run")
+            return
+    print(f"  {label:<40} {median[name] / median[reference]:>12.2f}   (goal: {goal})")
+
 print("\nGoals:")
-update, floor = median.get("quorFlyCam_Update"), median.get("Floor")
-if update and floor:
-    print(f"  Update / floor                           {update / floor:>12.2f}   (goal: at most 1.20)")
+ratio("Update / floor", "quorFlyCam_Update", "Floor", "at most 1.20")
+ratio("Update / glm", "quorFlyCam_Update", "Glm", "at most 0.75")
 if "quorFlyCam_Update" in counters:
     c = counters["quorFlyCam_Update"]
     heap = c.get("heap_allocs", float("nan"))
     print(f"  heap allocations per Update              {heap:>12g}   (goal: 0)")
     print(f"  tracked allocations per Update           {c.get('tracked_allocs'):>12g}   (goal: 0)")
 for knots in (10, 100, 1024):
-    name = f"FlyCam_RebuildPath/{knots}"
-    if name in median:
-        print(f"  rebuild per knot at {knots:<5}                {median[name] / knots:>12.1f} ns")
+    for name in (f"FlyCam_RebuildPath/{knots}", f"quorFlyCam_SetBank/{knots}",
+                 f"RebuildFloor/{knots}"):
+        if name in median:
+            label = f"{name.split('/')[0]} per knot at {knots}"
+            print(f"  {label:<40} {median[name] / knots:>12.1f} ns")
+for knots in (10, 100, 1024):
+    goal = "at most 2.2" if knots == 1024 else "-"
+    ratio(f"SetBank / rebuild floor at {knots}", f"quorFlyCam_SetBank/{knots}",
+          f"RebuildFloor/{knots}", goal)
 one_pass = median.get("quorFlyCam_SetPosition/1")
 if one_pass:
     print("  seek to k path lengths, in walks over all knots (goal: at most 1):")
@@ -92,6 +129,9 @@ if one_pass:
         name = f"quorFlyCam_SetPosition/{k}"
         if name in median:
             print(f"    k = {k:<2}                                 {median[name] / one_pass:>12.2f}")
+for name, message in errors.items():
+    print(f"  FAILED {name}: {message}")
+sys.exit(1 if failed else 0)
 PY
 
 if [ "${QXCAM_BENCH_CALLGRIND:-0}" = 1 ]; then
@@ -100,19 +140,38 @@ if [ "${QXCAM_BENCH_CALLGRIND:-0}" = 1 ]; then
     # the set-up.
     few=1000
     many=21000
+    # count MODE FRAMES: the instructions of the whole program, or nothing
+    # when it failed (its own message is then on stderr).
     count() {
-        valgrind --tool=callgrind --callgrind-out-file=/dev/null \
-            "$build/bin/qxcam_frames" "$1" "$2" 2>&1 |
-            sed -n 's/.*Collected : \([0-9]*\).*/\1/p'
+        local log
+        log=$(mktemp)
+        if ! valgrind --tool=callgrind --callgrind-out-file=/dev/null --log-file="$log" \
+            "$build/bin/qxcam_frames" "$1" "$2"; then
+            rm -f "$log"
+            return 1
+        fi
+        sed -n 's/.*Collected : \([0-9]*\).*/\1/p' "$log"
+        rm -f "$log"
     }
     echo
     echo "Instructions per frame (callgrind):"
     declare -A per_frame
-    for mode in update floor; do
-        a=$(count "$mode" "$few")
-        b=$(count "$mode" "$many")
-        per_frame[$mode]=$(python3 -c "print(($b - $a) / ($many - $few))")
-        printf '  %-40s %12.1f\n' "$mode" "${per_frame[$mode]}"
+    for mode in update floor glm; do
+        if a=$(count "$mode" "$few") && b=$(count "$mode" "$many") && [ -n "$a" ] && [ -n "$b" ]; then
+            per_frame[$mode]=$(python3 -c "print(($b - $a) / ($many - $few))")
+            printf '  %-40s %12.1f\n' "$mode" "${per_frame[$mode]}"
+        else
+            printf '  %-40s %12s\n' "$mode" "FAILED"
+            status=1
+        fi
     done
-    python3 -c "print('  %-40s %12.2f' % ('Update / floor', ${per_frame[update]} / ${per_frame[floor]}))"
+    for reference in floor glm; do
+        label="Update / $reference"
+        if [ -n "${per_frame[update]:-}" ] && [ -n "${per_frame[$reference]:-}" ]; then
+            python3 -c "print('  %-40s %12.2f' % ('$label', ${per_frame[update]} / ${per_frame[$reference]}))"
+        else
+            printf '  %-40s not measured: qxcam_frames %s failed\n' "$label" "$reference"
+        fi
+    done
 fi
+exit "$status"

@@ -1,0 +1,156 @@
+// qxcam_host_bench: the shared camera library with the default host
+// libraries, as a host that ships none of its own runs it. LoadPath reads a
+// real file through qxFileIO; the frame mark is qxKernel's monitor.
+#include <benchmark/benchmark.h>
+#include <stdint.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "bench_host.h"
+#include "bench_path.h"
+#include "keep.h"
+#include "qxCam.h"
+#include "qxKernel.h"
+#include "qxMemLeak.h"
+
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+// BenchPath_Record starts from a clean host: here, a tracker that has
+// forgotten the blocks of earlier benchmarks.
+void BenchHost_Reset()
+{
+    zekMemLeak_Reset();
+}
+
+namespace {
+
+const int kProbeCalls = 20;
+
+// A counter of /proc/self/io ("syscr": read system calls, "rchar": bytes
+// read), or -1 where there is none.
+long long ProcIo(const char* key)
+{
+    std::ifstream in("/proc/self/io");
+    std::string name;
+    long long value = 0;
+    while (in >> name >> value)
+        if (name == std::string(key) + ":")
+            return value;
+    return -1;
+}
+
+// Resident memory of the process in bytes, or -1 where it is not known.
+long long ResidentBytes()
+{
+    std::FILE* statm = std::fopen("/proc/self/statm", "r");
+    if (statm == nullptr)
+        return -1;
+    long long pages = 0, resident = 0;
+    const bool read = std::fscanf(statm, "%lld %lld", &pages, &resident) == 2;
+    std::fclose(statm);
+    return read ? resident * sysconf(_SC_PAGESIZE) : -1;
+}
+
+// LoadPath of a file of `knots` knots (the last one the closing copy) from a
+// folder of the system's temporary folder, named by its full path.
+void BM_LoadPathDefaultHost(benchmark::State& state)
+{
+    const int32_t knots = static_cast<int32_t>(state.range(0));
+    const fs::path dir = fs::temp_directory_path() / ("qxcam_host_bench_" + std::to_string(knots));
+    fs::create_directories(dir);
+    const std::string path = (dir / "bench_path.quorFlyCam").string();
+    const long fileBytes = 30 + 24 * static_cast<long>(knots);
+    if (!BenchPath_Record(knots - 1) || quorFlyCam_SavePath(path.c_str()) != S_OK ||
+        static_cast<long>(fs::file_size(path)) != fileBytes) {
+        state.SkipWithError("the path file could not be written");
+        return;
+    }
+    bool loaded = true;
+    auto load = [&loaded, &path] { loaded = quorFlyCam_LoadPath(path.c_str()) == S_OK && loaded; };
+    const long long calls = ProcIo("syscr");
+    for (int i = 0; i < kProbeCalls; ++i)
+        load();
+    if (calls >= 0)
+        state.counters["read_calls"] = static_cast<double>(ProcIo("syscr") - calls) / kProbeCalls;
+    for (auto _ : state)
+        load();
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * fileBytes);
+    if (!loaded || quorFlyCam_GetLength() <= 0.0f)
+        state.SkipWithError("the path file did not load");
+    quorFlyCam_Finalize();
+    fs::remove_all(dir);
+}
+
+using Clock = std::chrono::steady_clock;
+
+uint32_t Nanoseconds(Clock::time_point from, Clock::time_point to)
+{
+    const auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(to - from).count();
+    return static_cast<uint32_t>(std::min<long long>(ns, UINT32_MAX));
+}
+
+// The latency of every one of `state.range(0)` frame marks of one run, each
+// timed on its own: the median, the 99.99th percentile and the worst, and
+// the resident memory the run's frames take, per frame. "clock_ns" is the
+// median of an empty timing, included in every figure.
+void BM_FrameMark(benchmark::State& state)
+{
+    const size_t frames = static_cast<size_t>(state.range(0));
+    std::vector<uint32_t> latency(frames, 0); // touched before the run
+    uint32_t clockNs = 0;
+    long long bytes = 0;
+    for (auto _ : state) {
+        for (size_t i = 0; i < 1000; ++i) {
+            const Clock::time_point from = Clock::now();
+            latency[i] = Nanoseconds(from, Clock::now());
+        }
+        std::nth_element(latency.begin(), latency.begin() + 500, latency.begin() + 1000);
+        clockNs = latency[500];
+
+        const long long before = ResidentBytes();
+        zekKernel_StartFPSMonitor();
+        for (size_t i = 0; i < frames; ++i) {
+            const Clock::time_point from = Clock::now();
+            zekKernel_FrameDone(static_cast<unsigned long>(i), 2, 3);
+            latency[i] = Nanoseconds(from, Clock::now());
+        }
+        bytes = ResidentBytes() - before;
+        zekKernel_StopFPSMonitor(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+    }
+    if (zekKernel_GetFrameCount() != frames) {
+        state.SkipWithError("not every frame was recorded");
+        return;
+    }
+    zekKernel_StartFPSMonitor(); // gives the frames' memory back
+    zekKernel_StopFPSMonitor(nullptr, nullptr, nullptr, nullptr, nullptr, nullptr);
+
+    std::sort(latency.begin(), latency.end());
+    const auto rank = [&latency](double fraction) {
+        const double last = static_cast<double>(latency.size() - 1);
+        return static_cast<double>(latency[static_cast<size_t>(fraction * last)]);
+    };
+    state.counters["median_ns"] = rank(0.5);
+    state.counters["p99_99_ns"] = rank(0.9999);
+    state.counters["worst_ns"] = static_cast<double>(latency.back());
+    state.counters["clock_ns"] = clockNs;
+    if (bytes >= 0)
+        state.counters["bytes_per_frame"] =
+            static_cast<double>(bytes) / static_cast<double>(frames);
+}
+
+} // namespace
+
+BENCHMARK(BM_LoadPathDefaultHost)->Name("quorFlyCam_LoadPath_default_host")->Arg(1024);
+BENCHMARK(BM_FrameMark)
+    ->Name("zekKernel_FrameDone")
+    ->Arg(10000000)
+    ->Iterations(1)
+    ->Unit(benchmark::kMillisecond);
