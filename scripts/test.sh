@@ -72,9 +72,19 @@ configure_and_build_as_is() {
     fi
 }
 
-# run_ctest <dir>: every test, with the output of those that fail.
+# run_ctest <dir> [ctest options...]: every test, with the output of those
+# that fail.
 run_ctest() {
-    ctest --test-dir "$1" -j"$JOBS" --output-on-failure --timeout 600
+    local dir=$1
+    shift
+    ctest --test-dir "$dir" -j"$JOBS" --output-on-failure --timeout 600 "$@"
+}
+
+# The Windows tests under Wine: a test that fails is run once more, since
+# Wine itself now and then dies while it starts a program (seen on tests that
+# skip at once). A test that fails twice fails the stage.
+run_wine_ctest() {
+    run_ctest "$1" --repeat until-pass:2
 }
 
 # The native builds install into /usr, so that their packages follow
@@ -183,7 +193,7 @@ stage_windows() {
     configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" || return 1
     check_windows_imports "$BUILD/windows" i686-w64-mingw32-objdump || return 1
-    run_ctest "$BUILD/windows"
+    run_wine_ctest "$BUILD/windows"
 }
 
 # The 64-bit DLLs, for 64-bit hosts: the same tests, exports and imports.
@@ -191,7 +201,7 @@ stage_windows64() {
     configure_and_build "$BUILD/windows64" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
         -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-x86_64.cmake" || return 1
     check_windows_imports "$BUILD/windows64" x86_64-w64-mingw32-objdump || return 1
-    run_ctest "$BUILD/windows64"
+    run_wine_ctest "$BUILD/windows64"
 }
 
 # The plain Release build with every default option, as a distribution or a
