@@ -10,6 +10,7 @@
 #include "path_identity.h"
 #include "qxCam.h"
 #include "qxKernel.h"
+#include "run_limits.h"
 
 CameraScope::~CameraScope()
 {

@@ -41,9 +41,9 @@ int RunLoops(const ViewerOptions& options);
 
 // Creates the camera and loads options.path into it, then sets speed, bank
 // and loops. Refuses a path the library cannot load, one without length
-// (it could never be finished), and a fixed step (--fixed-dt) that would
-// take more than kMaxRunFrames frames, and a --load-segment the path does
-// not have. Every refusal of the path is one line
+// (it could never be finished), a fixed step (--fixed-dt) that would take
+// more than kMaxRunFrames frames (run_limits.h), and a --load-segment the
+// path does not have. Every refusal of the path is one line
 // "<file>: <reason>", with the shared reader's reasons (common/path_file.h)
 // or the library's. The caller finalizes the camera after a failure as after
 // a run.
@@ -54,10 +54,6 @@ bool StartFlight(const ViewerOptions& options, Flight& flight, std::string& erro
 // is drawn at k / (frames - 0.5) of the run, so the last one is short of the
 // end and the next step passes it without depending on rounding.
 float SpreadDt(double runDistance, float speed, long frames);
-
-// The largest number of frames a run may take; a fixed step that would fly
-// longer is refused before the run starts.
-const double kMaxRunFrames = 50e6;
 
 // The fixed step of a benchmark run: --fixed-dt, or the step that spreads
 // --spread-frames over the run; 0 when frames step by their time.

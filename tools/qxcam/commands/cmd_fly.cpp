@@ -17,12 +17,10 @@
 #include "formats/number_text.h"
 #include "message_text.h"
 #include "qxKernel.h"
+#include "run_limits.h"
 #include "tool_error.h"
 
 namespace {
-
-// Runs longer than this many frames are refused rather than started.
-constexpr double kMaxFrames = 50e6;
 
 // The CSV is written whenever this much of it is waiting.
 constexpr std::size_t kCsvPiece = 1 << 20;
@@ -95,10 +93,10 @@ double CheckRunEnds(const Flight& flight, const FlyOptions& options, float dt)
     for (float chord : chords)
         loop += chord;
     const double expected = options.loops * loop / step;
-    if (expected > kMaxFrames)
+    if (expected > kMaxRunFrames)
         FailFile(options.file, fmt::format("at {} the run would take {:.0f} frames, more than "
                                            "{:.0f}; raise --speed or --dt",
-                                           pace, expected, kMaxFrames));
+                                           pace, expected, kMaxRunFrames));
     // The first power of two whose unit in the last place is 2 × step or
     // more.
     const int exponent = std::ilogb(step);
