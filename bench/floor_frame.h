@@ -15,8 +15,8 @@
 #include "quorFlyCam/flycam.h"
 #include "spline/spline.h"
 
-// Internal to each program that includes it, as when it was written in the
-// benchmark's own file: the compiler then treats it the same way.
+// Internal to each program that includes it, so that the compiler inlines
+// and optimises it as code of the benchmark's own file.
 namespace {
 
 // Below this 1 - cos of the angle between two keys they are blended

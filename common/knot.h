@@ -20,6 +20,16 @@ using KnotList = std::vector<KnotRecord>;
 // and a NaN equals the same NaN).
 bool EndsWithClosingCopy(const KnotList& knots);
 
+// The straight distance between two positions, worked out in double
+// precision: the chord the camera measures between two knots.
+double ChordLength(const qxVec3& a, const qxVec3& b);
+
+// The chord of each segment of the loop the camera flies over the knots:
+// segment i runs from knot i to knot (i + 1) mod (n - 1), as the last knot
+// of a recorded path is the closing copy of the first. Empty for fewer than
+// two knots.
+std::vector<double> LoopChordLengths(const KnotList& knots);
+
 // The distance of each knot from knot 0 along the chords between the
 // knots, summed in double precision in order: the sum quorFlyCam_GetLength
 // makes, so the last is the path's length (before its rounding to float).

@@ -76,8 +76,7 @@
  * included). quorFlyCam_LoadPath refuses a larger count with E_FAIL before it
  * reads a knot, so every load ends quickly whatever the file says: the knot
  * array grows ten knots at a time, so a load copies about N * N / 20 knots
- * (the largest accepted load takes some 15 ms on a current machine). The
- * curve holds 1024 points; beyond them a path is flown knot to knot. */
+ * (the largest accepted load takes some 15 ms on a current machine). */
 #define QXCAM_MAX_FILE_KNOTS 16384
 
 /* QXCAM_API marks the exported functions. Define QXCAM_STATIC when the

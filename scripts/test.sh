@@ -189,19 +189,22 @@ check_windows_imports() {
     fi
 }
 
+# windows_stage <dir> <toolchain> <objdump>: a MinGW cross build, its
+# imports checked, its tests under Wine.
+windows_stage() {
+    configure_and_build "$1" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/$2" || return 1
+    check_windows_imports "$1" "$3" || return 1
+    run_wine_ctest "$1"
+}
+
 stage_windows() {
-    configure_and_build "$BUILD/windows" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake" || return 1
-    check_windows_imports "$BUILD/windows" i686-w64-mingw32-objdump || return 1
-    run_wine_ctest "$BUILD/windows"
+    windows_stage "$BUILD/windows" toolchain-mingw-i686.cmake i686-w64-mingw32-objdump
 }
 
 # The 64-bit DLLs, for 64-bit hosts: the same tests, exports and imports.
 stage_windows64() {
-    configure_and_build "$BUILD/windows64" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-        -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-x86_64.cmake" || return 1
-    check_windows_imports "$BUILD/windows64" x86_64-w64-mingw32-objdump || return 1
-    run_wine_ctest "$BUILD/windows64"
+    windows_stage "$BUILD/windows64" toolchain-mingw-x86_64.cmake x86_64-w64-mingw32-objdump
 }
 
 # The plain Release build with every default option, as a distribution or a

@@ -146,10 +146,11 @@ int OpenFlags(unsigned long access, unsigned long disposition)
         return flags | O_CREAT | O_EXCL;
     case OPEN_ALWAYS:
         return flags | O_CREAT;
-    case CREATE_ALWAYS:
     case OPEN_EXISTING:
         return flags;
+    case CREATE_ALWAYS:
     case TRUNCATE_EXISTING:
+        // Both empty the file, which only a writer may do.
         return (access & GENERIC_WRITE) ? flags : -1;
     default:
         return -1;
@@ -355,7 +356,7 @@ void* zekCreateFile(const char* path, unsigned long desiredAccess, unsigned long
         return INVALID_HANDLE_VALUE;
     const bool replace = creationDisposition == CREATE_ALWAYS;
     const int flags = OpenFlags(desiredAccess, creationDisposition);
-    if (flags == -1 || (replace && !(desiredAccess & GENERIC_WRITE)))
+    if (flags == -1)
         return INVALID_HANDLE_VALUE;
 
     std::unique_ptr<OpenFile> file(new OpenFile());

@@ -145,15 +145,27 @@ zekRunSummary Summarize(const FrameStore& frames, double totalTime)
 
 } // namespace qxkernel
 
+namespace {
+
+// The summary of the frames marked so far.
+zekRunSummary CurrentSummary()
+{
+    zekRunSummary s{};
+    qxkernel::WithFrames([&s](const qxkernel::FrameStore& frames, double totalTime) {
+        s = qxkernel::Summarize(frames, totalTime);
+    });
+    return s;
+}
+
+} // namespace
+
 extern "C" {
 
 int zekKernel_GetRunSummary(zekRunSummary* out)
 {
     if (out == nullptr)
         return 0;
-    qxkernel::WithFrames([out](const qxkernel::FrameStore& frames, double totalTime) {
-        *out = qxkernel::Summarize(frames, totalTime);
-    });
+    *out = CurrentSummary();
     return out->frameCount > 0 ? 1 : 0;
 }
 
@@ -161,10 +173,7 @@ int zekKernel_WriteRunSummaryJson(const char* path)
 {
     if (path == nullptr)
         return 0;
-    zekRunSummary s{};
-    qxkernel::WithFrames([&s](const qxkernel::FrameStore& frames, double totalTime) {
-        s = qxkernel::Summarize(frames, totalTime);
-    });
+    const zekRunSummary s = CurrentSummary();
     const std::pair<const char*, double> values[] = {
         {"total_time", s.totalTime},
         {"average_fps", s.averageFps},

@@ -2,9 +2,10 @@
 // keys rely on. All values are 32-bit floats.
 //
 // The routines of the path build compute their intermediates in double, so
-// squared lengths of huge vectors do not overflow. The two that run every
-// frame, Rotation_Matrix3FromQuat (the view's rotation) and Rotation_Slerp,
-// work in float and are defined here, so that playback inlines them: their
+// squared lengths of huge vectors do not overflow. The ones playback runs,
+// Rotation_Matrix3FromQuat (the view's rotation) every frame and the slerp
+// (Rotation_SlerpTerms once per segment, Rotation_SlerpAt every frame), work
+// in float and are defined here, so that playback inlines them: their
 // inputs are unit quaternions, for which float intermediates neither
 // overflow nor lose more than rounding.
 #ifndef QXCAM_MATH_ROTATION_H

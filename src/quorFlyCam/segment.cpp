@@ -33,12 +33,22 @@ int32_t FlyCam_SegmentCount(const FlyCam* cam)
     return cam->knotCount > 1 ? LoopPeriod(cam) : 1;
 }
 
+namespace {
+
+// The chord from knot i to knot `next` as playback charges it. A chord that
+// is not finite (a knot that is not, or two too far apart for a float) is
+// passed over like one of length 0, so every run ends.
+float ChargedChord(const FlyCam* cam, int32_t i, int32_t next)
+{
+    const float length = static_cast<float>(FlyCam_ChordLength(cam, i, next));
+    return isfinite(length) ? length : 0.0f;
+}
+
+} // namespace
+
 float FlyCam_SegmentLength(const FlyCam* cam, int32_t i)
 {
-    // A chord that is not finite (a knot that is not, or two too far apart
-    // for a float) is passed over like one of length 0, so every run ends.
-    const float length = static_cast<float>(FlyCam_ChordLength(cam, i, FlyCam_NextKnot(cam, i)));
-    return isfinite(length) ? length : 0.0f;
+    return ChargedChord(cam, i, FlyCam_NextKnot(cam, i));
 }
 
 bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
@@ -65,7 +75,7 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
         // A knot position that is not finite keeps the previous position.
         if (IsFinite(cam->knots[i].position))
             cam->position = cam->knots[i].position;
-        cam->segmentLength = FlyCam_SegmentLength(cam, i);
+        cam->segmentLength = ChargedChord(cam, i, cam->nextKnot);
     } else {
         cam->position = Vec3{0.0f, 0.0f, 0.0f};
         cam->segmentLength = 1.0f;

@@ -38,11 +38,6 @@ class PendingOutput {
     // must not be. Throws ToolError when the output is refused.
     explicit PendingOutput(const std::string& target, const std::vector<std::string>& inputs = {});
 
-    // The name as given, for messages.
-    const std::string& Shown() const
-    {
-        return out_.Name();
-    }
     // Appends `data`. Throws ToolError with the system's reason.
     void WriteAll(std::string_view data);
     // Makes the output appear under its name. Throws ToolError.

@@ -195,11 +195,7 @@ bool CityWorld::Upload(std::string& error)
 
 void CityWorld::Draw(const FrameView& view, FrameCounts& counts)
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    UseFrontFace(Winding::CounterClockwise);
+    BeginWorldDraw();
 
     visible_.resize(scene_.chunks.size()); // allocates on the first frame only
     for (std::size_t c = 0; c < scene_.chunks.size(); ++c)

@@ -180,7 +180,10 @@ void GlSurface::WaitIdle()
 
 bool GlSurface::ReadFrame(Image& image, std::string&)
 {
-    image = MakeImage(target_.width, target_.height, 0, 0, 0);
+    // Every byte is read back, so the image's buffer is reused as it is.
+    image.width = target_.width;
+    image.height = target_.height;
+    image.rgb.resize(static_cast<std::size_t>(target_.width) * target_.height * 3);
     if (target_.samples > 0) {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, target_.fbo.get());
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, target_.resolveFbo.get());

@@ -117,7 +117,7 @@ const char* ModeName(ViewerMode mode)
 ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
                                std::string& message)
 {
-    // The old --frames meant a cap in one mode and a spread in another.
+    // --frames is refused, naming the two options that take its place.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--frames" || arg.rfind("--frames=", 0) == 0) {

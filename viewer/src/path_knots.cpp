@@ -2,18 +2,6 @@
 
 #include <cmath>
 
-namespace {
-
-double Distance(const qxVec3& a, const qxVec3& b)
-{
-    double dx = static_cast<double>(b.x) - a.x;
-    double dy = static_cast<double>(b.y) - a.y;
-    double dz = static_cast<double>(b.z) - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
-} // namespace
-
 std::string PathFileForName(const std::string& name, const std::string& launchDirectory)
 {
     if (name.find(':') != std::string::npos || (!name.empty() && name[0] == '/'))
@@ -28,14 +16,9 @@ std::string PathFileForName(const std::string& name, const std::string& launchDi
 PathSegments MakePathSegments(const KnotList& knots)
 {
     PathSegments path;
-    if (knots.size() < 2)
-        return path;
-    const std::size_t period = knots.size() - 1;
-    for (std::size_t i = 0; i < period; ++i) {
-        double length = Distance(knots[i].position, knots[(i + 1) % period].position);
-        path.chordLengths.push_back(length);
+    path.chordLengths = LoopChordLengths(knots);
+    for (double length : path.chordLengths)
         path.loopLength += length;
-    }
     return path;
 }
 

@@ -14,12 +14,9 @@ bool EncodePng(const Image& image, std::string& bytes, std::string& error)
     png.width = static_cast<png_uint_32>(image.width);
     png.height = static_cast<png_uint_32>(image.height);
     png.format = PNG_FORMAT_RGB;
-    png_alloc_size_t size = 0;
-    if (!png_image_write_to_memory(&png, nullptr, &size, 0, image.rgb.data(), 0, nullptr)) {
-        error = std::string("cannot encode a PNG: ") + png.message;
-        return false;
-    }
-    bytes.resize(size);
+    // One encode into a buffer of the largest size the image can take.
+    bytes.resize(PNG_IMAGE_PNG_SIZE_MAX(png));
+    png_alloc_size_t size = bytes.size();
     if (!png_image_write_to_memory(&png, bytes.data(), &size, 0, image.rgb.data(), 0, nullptr)) {
         error = std::string("cannot encode a PNG: ") + png.message;
         return false;

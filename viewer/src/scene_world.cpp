@@ -435,11 +435,7 @@ void SceneWorld::DrawItem(const SceneDrawItem& item, DrawState& state, FrameCoun
 
 void SceneWorld::Draw(const FrameView& view, FrameCounts& counts)
 {
-    glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_LESS);
-    glEnable(GL_CULL_FACE);
-    glCullFace(GL_BACK);
-    UseFrontFace(Winding::CounterClockwise);
+    BeginWorldDraw();
     SetShading(program_.get(), shading_, view);
     glActiveTexture(GL_TEXTURE0);
     glVertexAttrib4f(3, 1.0f, 1.0f, 1.0f, 1.0f); // the colour of primitives without COLOR_0

@@ -2,7 +2,7 @@
 
 #include <vector>
 
-// Lighting and fog shared by the terrain and the boxes. The fog colour is the
+// Lighting and fog shared by every lit, fogged program. The fog colour is the
 // sky's colour at the horizon, so that far ground fades into the sky.
 #define QXCAM_SHADING                                                                              \
     "uniform vec3 uCameraPos;\n"                                                                   \

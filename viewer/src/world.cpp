@@ -25,6 +25,15 @@ void UseFrontFace(Winding winding)
     glFrontFace(winding == Winding::CounterClockwise ? GL_CCW : GL_CW);
 }
 
+void BeginWorldDraw()
+{
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    UseFrontFace(Winding::CounterClockwise);
+}
+
 qxVec3 FrontNormal(const qxVec3& a, const qxVec3& b, const qxVec3& c)
 {
     const double e1[3] = {static_cast<double>(b.x) - a.x, static_cast<double>(b.y) - a.y,

@@ -84,6 +84,10 @@ Winding FrontFaceFor(double modelDeterminant);
 // glFrontFace for the winding.
 void UseFrontFace(Winding winding);
 
+// The state every World::Draw starts from: depth tested (less), back faces
+// culled, counter-clockwise fronts.
+void BeginWorldDraw();
+
 // A point or direction of a right-handed frame (glTF) in the viewer's world.
 inline qxVec3 FromRightHanded(const qxVec3& v)
 {

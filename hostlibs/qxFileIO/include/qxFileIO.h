@@ -31,7 +31,7 @@
  *   that had the old file open goes on reading the old bytes.
  * - a folder that refuses the new file for want of permission, while the
  *   file itself may be written, gets the file truncated and written in
- *   place, as before.
+ *   place.
  * - a character device or FIFO (on Windows anything but a disk file) is
  *   written straight through: never truncated or replaced.
  * Every other disposition works on the file in place.

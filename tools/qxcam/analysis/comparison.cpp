@@ -218,12 +218,13 @@ Comparison ComparePairs(const std::vector<LoopPair>& pairs, int rounds, const Pa
         c, judged, overall, [](long n) { return SmallestSignedRankP(static_cast<std::size_t>(n)); },
         std::max(pairsPerRound, 1.0));
     // More rounds, never fewer, decide what these did not.
-    for (BinComparison* b : {&c.overall})
-        if (b->verdict == Verdict::Unknown)
-            b->needed = std::max(b->needed, static_cast<long>(rounds) + 1);
-    for (BinComparison& b : c.bins)
+    const auto atLeastOneMore = [rounds](BinComparison& b) {
         if (b.verdict == Verdict::Unknown)
             b.needed = std::max(b.needed, static_cast<long>(rounds) + 1);
+    };
+    atLeastOneMore(c.overall);
+    for (BinComparison& b : c.bins)
+        atLeastOneMore(b);
     return c;
 }
 

@@ -12,11 +12,6 @@ using nlohmann::json;
 
 namespace {
 
-json Number(double v)
-{
-    return std::isfinite(v) ? json(v) : json();
-}
-
 std::string Unit(const Comparison& c)
 {
     return c.paired ? "rounds" : "loops a side";
@@ -103,13 +98,13 @@ json BinJson(const BinComparison& b, const Comparison& c, bool overall)
         j["from"] = b.from;
         j["to"] = b.to;
     }
-    j["base_ms"] = Number(b.baseMs);
-    j["new_ms"] = Number(b.newMs);
-    j["ratio"] = Number(b.ratio);
-    j["ci"] = {Number(b.ci.lo), Number(b.ci.hi)};
-    j["p"] = Number(b.p);
+    j["base_ms"] = NumberJson(b.baseMs);
+    j["new_ms"] = NumberJson(b.newMs);
+    j["ratio"] = NumberJson(b.ratio);
+    j["ci"] = {NumberJson(b.ci.lo), NumberJson(b.ci.hi)};
+    j["p"] = NumberJson(b.p);
     if (!overall)
-        j["p_raw"] = Number(b.rawP);
+        j["p_raw"] = NumberJson(b.rawP);
     j["verdict"] = VerdictName(b.verdict);
     if (c.paired)
         j["pairs"] = b.baseSamples;
@@ -180,9 +175,9 @@ std::string ComparisonJson(const Comparison& c, const FlightPath& path)
     if (c.paired) {
         doc["rounds"] = c.rounds;
         doc["pairs"] = c.pairs;
-        doc["spread"] = {{"paired", Number(c.pairedSpread)},
-                         {"unpaired", Number(c.unpairedSpread)},
-                         {"removed", Number(1.0 - c.pairedSpread / c.unpairedSpread)}};
+        doc["spread"] = {{"paired", NumberJson(c.pairedSpread)},
+                         {"unpaired", NumberJson(c.unpairedSpread)},
+                         {"removed", NumberJson(1.0 - c.pairedSpread / c.unpairedSpread)}};
     }
     return doc.dump(2) + "\n";
 }

@@ -19,9 +19,9 @@ std::string DistanceText(double distance)
     return std::isfinite(distance) ? fmt::format("{:.1f}", distance) : "-";
 }
 
-std::string RatioText(double ratio)
+nlohmann::json NumberJson(double v)
 {
-    return std::isfinite(ratio) ? fmt::format("{:.3f}", ratio) : "-";
+    return std::isfinite(v) ? nlohmann::json(v) : nlohmann::json();
 }
 
 std::string ChangeText(double ratio)

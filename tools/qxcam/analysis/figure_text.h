@@ -15,8 +15,6 @@ std::string MsText(double ms);
 std::string FpsText(double fps);
 // A distance with 1 decimal.
 std::string DistanceText(double distance);
-// A ratio with 3 decimals.
-std::string RatioText(double ratio);
 // A ratio as a signed change in percent with 1 decimal: "+4.2 %".
 std::string ChangeText(double ratio);
 // A p-value with 2 significant digits, "< 0.0001" below that.
@@ -25,6 +23,9 @@ std::string PText(double p);
 // The bin's name in tables: the segment number, or "from-to" for a
 // distance bin.
 std::string BinName(const PathBin& bin);
+
+// A figure as JSON: the number, or null when it is not finite.
+nlohmann::json NumberJson(double v);
 
 // The run's provenance as JSON (null when unknown).
 nlohmann::json ProvenanceJson(const Provenance& provenance);

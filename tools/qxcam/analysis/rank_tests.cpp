@@ -61,12 +61,6 @@ std::vector<double> Ranks(const std::vector<double>& values, double* tieTerm)
     return rank;
 }
 
-double NormalTwoSided(double z)
-{
-    const boost::math::normal normal;
-    return std::min(1.0, 2.0 * boost::math::cdf(boost::math::complement(normal, z)));
-}
-
 // P(D >= d) for n values against m without ties, by walking the lattice of
 // (i, j) and keeping the paths inside the band; each row is scaled so that
 // the last cell holds the share of all C(n + m, n) paths.
@@ -93,6 +87,12 @@ double KsExactP(std::size_t n, std::size_t m, double d)
 }
 
 } // namespace
+
+double NormalTwoSided(double z)
+{
+    const boost::math::normal normal;
+    return std::min(1.0, 2.0 * boost::math::cdf(boost::math::complement(normal, z)));
+}
 
 TestResult MannWhitneyU(const std::vector<double>& x, const std::vector<double>& y)
 {

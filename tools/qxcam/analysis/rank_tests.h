@@ -13,6 +13,10 @@ struct TestResult {
     bool exact = false; // p from the exact distribution, not an approximation
 };
 
+// The two-sided p of a standard normal statistic z >= 0: 2 P(Z > z), at
+// most 1.
+double NormalTwoSided(double z);
+
 // Mann-Whitney U. The statistic is U of x: the pairs (x_i, y_j) with
 // x_i > y_j, a tie counting one half. p comes from the exact distribution of
 // U when no value occurs twice and n * m <= 2500; otherwise from the normal

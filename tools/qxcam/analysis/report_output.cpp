@@ -12,11 +12,6 @@ using nlohmann::json;
 
 namespace {
 
-json Number(double v)
-{
-    return std::isfinite(v) ? json(v) : json();
-}
-
 const char* DistanceSource(const RunData& run)
 {
     if (run.columns.distance.empty())
@@ -155,8 +150,8 @@ std::string ReportJson(const Report& r, const FlightPath& path)
                         {"warmup_seconds", run.warmupSeconds},
                         {"loops", run.loops},
                         {"distance", DistanceSource(*run.run)},
-                        {"average_fps", Number(run.summary.averageFps)},
-                        {"median_ms", Number(run.summary.medianMs)},
+                        {"average_fps", NumberJson(run.summary.averageFps)},
+                        {"median_ms", NumberJson(run.summary.medianMs)},
                         {"provenance", ProvenanceJson(run.run->provenance)}});
     json bins = json::array();
     for (const BinReport& b : r.bins)
@@ -164,16 +159,18 @@ std::string ReportJson(const Report& r, const FlightPath& path)
                         {"from", b.bin.from},
                         {"to", b.bin.to},
                         {"frames", b.frames},
-                        {"median_ms", Number(b.medianMs)},
-                        {"p99_ms", Number(b.p99Ms)},
-                        {"worst_ms", Number(b.worstMs)},
+                        {"median_ms", NumberJson(b.medianMs)},
+                        {"p99_ms", NumberJson(b.p99Ms)},
+                        {"worst_ms", NumberJson(b.worstMs)},
                         {"stutters", b.stutters}});
     json stability = nullptr;
     if (!r.stability.loopMs.empty())
-        stability = {
-            {"loops", r.stability.loopMs.size()}, {"per_loop_ms", r.stability.loopMs},
-            {"mean_ms", r.stability.meanMs},      {"ci_percent", Number(r.stability.halfWidthPct)},
-            {"min_ms", r.stability.minMs},        {"max_ms", r.stability.maxMs}};
+        stability = {{"loops", r.stability.loopMs.size()},
+                     {"per_loop_ms", r.stability.loopMs},
+                     {"mean_ms", r.stability.meanMs},
+                     {"ci_percent", NumberJson(r.stability.halfWidthPct)},
+                     {"min_ms", r.stability.minMs},
+                     {"max_ms", r.stability.maxMs}};
     const FramePlace& l = r.longest;
     json doc = {
         {"schema", 1},

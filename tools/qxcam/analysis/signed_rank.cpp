@@ -4,8 +4,6 @@
 #include <cmath>
 #include <numeric>
 
-#include <boost/math/distributions/normal.hpp>
-
 namespace {
 
 constexpr std::size_t kExactLimit = 400;
@@ -78,9 +76,7 @@ TestResult WilcoxonSignedRank(const std::vector<double>& differences)
     const double variance = nd * (nd + 1.0) * (2.0 * nd + 1.0) / 24.0 - tieTerm / 48.0;
     if (!(variance > 0.0))
         return r;
-    const boost::math::normal normal;
-    const double z = std::fabs(tPlus - mean) / std::sqrt(variance);
-    r.p = std::min(1.0, 2.0 * boost::math::cdf(boost::math::complement(normal, z)));
+    r.p = NormalTwoSided(std::fabs(tPlus - mean) / std::sqrt(variance));
     return r;
 }
 

@@ -36,7 +36,6 @@ void RunExport(const ExportOptions& options)
     KnotList knots;
     std::string error;
     Check(ReadPathFile(path, options.file, &knots, &error), error);
-    PendingOutput out(options.output.empty() ? "-" : options.output, {path});
-    out.WriteAll(format == "json" ? KnotsAsJson(knots) : KnotsAsCsv(knots));
-    out.Commit();
+    WriteTextOutput(options.output.empty() ? "-" : options.output, {path},
+                    format == "json" ? KnotsAsJson(knots) : KnotsAsCsv(knots));
 }

@@ -139,7 +139,7 @@ void RunFly(const FlyOptions& options)
         csv = std::make_unique<PendingOutput>(options.csv, std::vector<std::string>{options.file});
         csvText = kCsvHeader;
     } else {
-        PrintOut(fmt::format("{}", TableHeader()));
+        PrintOut(TableHeader());
     }
 
     ConsoleCapture console;
@@ -174,7 +174,7 @@ void RunFly(const FlyOptions& options)
                 csvText.clear();
             }
         } else
-            PrintOut(fmt::format("{}", TableRow(f)));
+            PrintOut(TableRow(f));
     }
 
     if (csv) {

@@ -161,3 +161,17 @@ void UpwardLabel(cairo_t* cr, double x, double y, const std::string& text)
     Text(cr, 0, 0, text, 13, kMuted, Align::Center, true);
     cairo_restore(cr);
 }
+
+void PageHeader(cairo_t* cr, const std::string& heading, const std::string& subtitle)
+{
+    SetColor(cr, kPage);
+    cairo_paint(cr);
+    Text(cr, 60, 50, heading, 26, kInk, Align::Left, true);
+    Text(cr, 60, 78, subtitle, 15, kMuted);
+}
+
+double RoundUp(double v)
+{
+    const double step = NiceStep(v, 6);
+    return std::ceil(v / step - 1e-9) * step;
+}

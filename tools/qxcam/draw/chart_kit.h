@@ -39,6 +39,13 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
 
 void RoundedRect(cairo_t* cr, const Rect& r, double radius);
 
+// A chart's top: the page's background, the heading and the line below it.
+void PageHeader(cairo_t* cr, const std::string& heading, const std::string& subtitle);
+
+// v rounded up to a whole number of the step NiceStep gives for six parts:
+// the top of a chart's value axis.
+double RoundUp(double v);
+
 // A white panel with its title above the left edge and a note above the
 // right edge.
 void Panel(cairo_t* cr, const Rect& r, const std::string& title, const std::string& note);

@@ -16,12 +16,6 @@ constexpr Rgb kNew{0.84, 0.37, 0.00};
 constexpr Rgb kSlower{0.84, 0.15, 0.16};
 constexpr Rgb kFaster{0.10, 0.55, 0.30};
 
-double RoundUp(double v)
-{
-    const double step = NiceStep(v, 6);
-    return std::ceil(v / step - 1e-9) * step;
-}
-
 Rgb VerdictColor(Verdict v)
 {
     switch (v) {
@@ -63,14 +57,6 @@ void Marker(cairo_t* cr, double x, double y, Verdict v)
     }
     SetColor(cr, VerdictColor(v));
     cairo_fill(cr);
-}
-
-void Header(cairo_t* cr, const ComparePictures& p, const std::string& what)
-{
-    SetColor(cr, kPage);
-    cairo_paint(cr);
-    Text(cr, 60, 50, what + ": " + p.title, 26, kInk, Align::Left, true);
-    Text(cr, 60, 78, p.subtitle, 15, kMuted);
 }
 
 void StepLine(cairo_t* cr, const Mapping& m, const ComparePictures& p, bool fresh, const Rgb& c)
@@ -127,7 +113,7 @@ void Dots(cairo_t* cr, const Mapping& m, const ComparePictures& p, bool fresh, c
 
 void DrawAlong(cairo_t* cr, const ComparePictures& p)
 {
-    Header(cr, p, "BASE against NEW along the path");
+    PageHeader(cr, "BASE against NEW along the path: " + p.title, p.subtitle);
     const Comparison& c = p.comparison;
     double top = 0.0;
     for (const auto* side : {&p.baseLoops, &p.newLoops})
@@ -250,7 +236,7 @@ void DrawAlong(cairo_t* cr, const ComparePictures& p)
 
 void DrawTop(cairo_t* cr, const ComparePictures& p)
 {
-    Header(cr, p, "Where NEW differs from BASE");
+    PageHeader(cr, "Where NEW differs from BASE: " + p.title, p.subtitle);
     const Comparison& c = p.comparison;
     const double range = ChangeRange(c);
     const Rect box{60, 130, 1100, 820};

@@ -64,23 +64,9 @@ std::string SlowestLine(const ReportPictures& p)
     return line;
 }
 
-double RoundUp(double v)
-{
-    const double step = NiceStep(v, 6);
-    return std::ceil(v / step - 1e-9) * step;
-}
-
-void Header(cairo_t* cr, const ReportPictures& p, const std::string& what)
-{
-    SetColor(cr, kPage);
-    cairo_paint(cr);
-    Text(cr, 60, 50, what + ": " + p.title, 26, kInk, Align::Left, true);
-    Text(cr, 60, 78, p.subtitle, 15, kMuted);
-}
-
 void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
 {
-    Header(cr, p, "Frame time along the path");
+    PageHeader(cr, "Frame time along the path: " + p.title, p.subtitle);
     const Rect box{110, 160, 1180, 600};
     const auto range = MedianRange(p.binMedianMs);
     double top = p.summary.p999Ms * 1.15;
@@ -308,14 +294,14 @@ void DrawHistogram(cairo_t* cr, const ReportPictures& p, const Rect& box)
 
 void DrawDistribution(cairo_t* cr, const ReportPictures& p)
 {
-    Header(cr, p, "Frame times");
+    PageHeader(cr, "Frame times: " + p.title, p.subtitle);
     DrawPercentiles(cr, p, {110, 160, 660, 480});
     DrawHistogram(cr, p, {900, 160, 640, 480});
 }
 
 void DrawTopView(cairo_t* cr, const ReportPictures& p)
 {
-    Header(cr, p, "Where the flight is slow");
+    PageHeader(cr, "Where the flight is slow: " + p.title, p.subtitle);
     const auto range = MedianRange(p.binMedianMs);
     const Rect box{60, 130, 1100, 820};
     Panel(cr, box, "Top view",

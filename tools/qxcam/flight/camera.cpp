@@ -10,14 +10,6 @@
 
 namespace {
 
-double ChordLength(const qxVec3& a, const qxVec3& b)
-{
-    const double dx = static_cast<double>(b.x) - a.x;
-    const double dy = static_cast<double>(b.y) - a.y;
-    const double dz = static_cast<double>(b.z) - a.z;
-    return std::sqrt(dx * dx + dy * dy + dz * dz);
-}
-
 // The distance of knot i from knot 0, rounded to float once: the length
 // quorFlyCam_GetLength would report for the path of knots 0..i.
 std::vector<float> KnotDistances(const KnotList& knots)
@@ -63,12 +55,12 @@ Flight LoadFlight(const std::string& fileArgument)
 {
     Flight flight;
     flight.shownName = fileArgument;
-    flight.path = LibraryFileName(fileArgument);
+    const std::string path = LibraryFileName(fileArgument);
     std::string error;
-    Check(ReadPathFile(flight.path, fileArgument, &flight.knots, &error), error);
+    Check(ReadPathFile(path, fileArgument, &flight.knots, &error), error);
 
     flight.knotDistance = KnotDistances(flight.knots);
-    if (quorFlyCam_LoadPath(flight.path.c_str()) != S_OK)
+    if (quorFlyCam_LoadPath(path.c_str()) != S_OK)
         // Our own read of the file went through, so the library was most
         // likely refused the open: it asks for the file unshared.
         FailFile(fileArgument, "the camera library could not load the path file; it opens "
@@ -89,10 +81,15 @@ void CheckSpeed(float speed)
         Fail("--speed " + FloatText(speed) + ": the speed must be above 0");
 }
 
-void ApplyBank(float bank)
+void PauseIfPlaying()
 {
     if (quorFlyCam_GetState() == FC_PLAYING)
         CheckCamera(quorFlyCam_Pause(), "to pause");
+}
+
+void ApplyBank(float bank)
+{
+    PauseIfPlaying();
     CheckCamera(quorFlyCam_SetBank(bank), "the bank factor");
 }
 
@@ -101,10 +98,8 @@ std::vector<float> LoopChords(const KnotList& knots)
     std::vector<float> chords;
     if (knots.size() == 1)
         chords.push_back(0.0f);
-    const std::size_t period = knots.size() > 1 ? knots.size() - 1 : 0;
-    for (std::size_t i = 0; i < period; ++i)
-        chords.push_back(
-            static_cast<float>(ChordLength(knots[i].position, knots[(i + 1) % period].position)));
+    for (double chord : LoopChordLengths(knots))
+        chords.push_back(static_cast<float>(chord));
     return chords;
 }
 

@@ -33,7 +33,6 @@ class CameraScope {
 // A path file loaded into the camera.
 struct Flight {
     std::string shownName;           // the name as given on the command line
-    std::string path;                // its absolute form, handed to the library
     KnotList knots;                  // as stored in the file, the closing copy included
     std::vector<float> knotDistance; // distance of each knot from knot 0
     float length = 0.0f;             // quorFlyCam_GetLength of the loaded path
@@ -64,6 +63,9 @@ Flight LoadFlight(const std::string& fileArgument);
 // factor, a finite speed above 0. Throw ToolError naming the option.
 void CheckBank(float bank);
 void CheckSpeed(float speed);
+
+// quorFlyCam_Pause when the camera plays. Throws ToolError.
+void PauseIfPlaying();
 
 // quorFlyCam_SetBank (pausing first if playing). Throws ToolError.
 void ApplyBank(float bank);

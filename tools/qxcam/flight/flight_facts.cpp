@@ -25,7 +25,7 @@ double TurnDegrees(const KnotList& knots, std::size_t i)
     if (Length(in) == 0.0 || Length(out) == 0.0)
         return std::nan("");
     const double cosine = std::clamp(Dot(Normalized(in), Normalized(out)), -1.0, 1.0);
-    return std::acos(cosine) * (180.0 / 3.14159265358979323846);
+    return std::acos(cosine) * kDegreesPerRadian;
 }
 
 } // namespace

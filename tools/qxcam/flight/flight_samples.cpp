@@ -7,8 +7,7 @@ std::vector<FlightSample> SampleAtDistances(const std::vector<double>& distances
 {
     // Speed 1 makes each step a distance; the run must not end (it would
     // print its report and rewind) however far the samples go.
-    if (quorFlyCam_GetState() == FC_PLAYING)
-        CheckCamera(quorFlyCam_Pause(), "to pause");
+    PauseIfPlaying();
     CheckCamera(quorFlyCam_SetSpeed(1.0f), "the speed");
     CheckCamera(quorFlyCam_SetNumLoops(std::numeric_limits<int32_t>::max()), "the loop count");
     CheckCamera(quorFlyCam_Stop(), "to rewind");

@@ -104,7 +104,7 @@ double RollDegrees(const CameraBasis& basis)
     const Vec3d levelRight = Normalized(flat);
     const Vec3d levelUp = Cross(forward, levelRight);
     const double radians = std::atan2(Dot(basis.right, levelUp), Dot(basis.right, levelRight));
-    return radians * (180.0 / 3.14159265358979323846);
+    return radians * kDegreesPerRadian;
 }
 
 Vec3d GltfPoint(const qxVec3& p)

@@ -31,6 +31,9 @@ Quatd LibraryQuatFromView(const qxMatrix4& view);
 // right. NaN when the camera looks straight up or down.
 double RollDegrees(const CameraBasis& basis);
 
+// Degrees in one radian.
+constexpr double kDegreesPerRadian = 180.0 / 3.14159265358979323846;
+
 // glTF's conventions: right-handed, +y up, a camera looking along its -z.
 // The world is mirrored in z; the camera's local axes x, y, z map to its
 // right, up and backward vectors.

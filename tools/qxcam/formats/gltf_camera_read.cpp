@@ -394,18 +394,20 @@ class CameraReader {
             for (int i = 1; i <= kSteps; ++i)
                 at.push_back(keys[k - 1] + (keys[k] - keys[k - 1]) * i / kSteps);
         std::vector<double> along{0.0};
-        Vec3d previous = CameraAt(at.front()).position;
+        const Knot first = CameraAt(at.front());
+        Knot last = first;
         for (std::size_t i = 1; i < at.size(); ++i) {
-            const Vec3d p = CameraAt(at[i]).position;
+            const Vec3d previous = last.position;
+            last = CameraAt(at[i]);
+            const Vec3d& p = last.position;
             along.push_back(along.back() +
                             Length({p.x - previous.x, p.y - previous.y, p.z - previous.z}));
-            previous = p;
         }
         const double length = along.back();
         if (!(length > 0.0) || !std::isfinite(length))
             Fail("the animation does not move the camera; --every and --knots need a path to "
                  "spread knots along");
-        const bool loop = SamePlace(CameraAt(at.front()), CameraAt(at.back()));
+        const bool loop = SamePlace(first, last);
 
         const std::size_t most = kMaxRecordedKnots;
         std::vector<double> distances;

@@ -6,6 +6,7 @@
 #include "formats/number_text.h"
 #include "gltf_model.h"
 #include "message_text.h"
+#include "path_identity.h"
 
 namespace {
 
@@ -62,16 +63,17 @@ std::uint64_t GltfSamplesFingerprint(const std::vector<float>& translationTimes,
                                      const std::vector<float>& rotationTimes,
                                      const std::vector<float>& rotations)
 {
-    std::uint64_t hash = 0xcbf29ce484222325ull;
+    // Each float as its 4 little-endian bytes, whatever the machine's order.
+    std::uint64_t hash = Fnv1a64(nullptr, 0);
     for (const std::vector<float>* values :
          {&translationTimes, &translations, &rotationTimes, &rotations})
         for (float v : *values) {
             std::uint32_t bits;
             std::memcpy(&bits, &v, sizeof bits);
-            for (int i = 0; i < 4; ++i) {
-                hash ^= bits >> (8 * i) & 0xFFu;
-                hash *= 0x100000001b3ull;
-            }
+            unsigned char bytes[4];
+            for (int i = 0; i < 4; ++i)
+                bytes[i] = static_cast<unsigned char>(bits >> (8 * i));
+            hash = Fnv1a64(bytes, sizeof bytes, hash);
         }
     return hash;
 }
