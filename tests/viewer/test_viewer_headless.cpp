@@ -18,13 +18,13 @@
 
 #include <nlohmann/json.hpp>
 
+#include "city_geometry.h"
 #include "gl_convention.h"
 #include "headless_viewer.h"
 #include "path_file.h"
 #include "path_knots.h"
 #include "png_file.h"
 #include "qxCam.h"
-#include "scene.h"
 
 namespace {
 
@@ -201,7 +201,7 @@ TEST_F(HeadlessRun, FirstFrameLooksTheWayKnotZeroPoints)
     std::string error;
     ASSERT_TRUE(ReadPathFile(QXCAM_VIEWER_SAMPLE, QXCAM_VIEWER_SAMPLE, &knots, &error)) << error;
     ASSERT_GE(knots.size(), 3u);
-    const Scene scene = BuildScene(knots);
+    const CityGeometry scene = BuildCityGeometry(knots);
     const Image frame = ReadFrames(Out(RunTag()), 1)[0];
     ASSERT_EQ(frame.width, kWidth);
     ASSERT_EQ(frame.height, kHeight);

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <vector>
 
+#include "city_geometry.h"
 #include "gl_objects.h"
-#include "scene.h"
 #include "shaders.h"
 
 namespace {
@@ -74,11 +74,11 @@ void VertexAttribute(GLuint index, GLint size, GLsizei stride, std::size_t offse
 class CityWorld : public World {
   public:
     CityWorld(const KnotList& course, const nlohmann::ordered_json& courseInfo)
-        : scene_(BuildScene(course)), courseInfo_(courseInfo), air_(Daylight(kFogDensity))
+        : geometry_(BuildCityGeometry(course)), courseInfo_(courseInfo), air_(Daylight(kFogDensity))
     {
         bounds_.min = qxVec3{1e30f, 1e30f, 1e30f};
         bounds_.max = qxVec3{-1e30f, -1e30f, -1e30f};
-        for (const SceneChunk& c : scene_.chunks) {
+        for (const CityChunk& c : geometry_.chunks) {
             bounds_.min = qxVec3{std::min(bounds_.min.x, c.boundsMin.x),
                                  std::min(bounds_.min.y, c.boundsMin.y),
                                  std::min(bounds_.min.z, c.boundsMin.z)};
@@ -115,14 +115,14 @@ class CityWorld : public World {
     nlohmann::ordered_json Describe() const override
     {
         return {{"kind", "city"},
-                {"towers", scene_.towerCount},
-                {"gates", scene_.gates.size()},
-                {"chunks", scene_.chunks.size()},
+                {"towers", geometry_.towerCount},
+                {"gates", geometry_.gates.size()},
+                {"chunks", geometry_.chunks.size()},
                 {"course", courseInfo_}};
     }
 
   private:
-    Scene scene_;
+    CityGeometry geometry_;
     nlohmann::ordered_json courseInfo_;
     Atmosphere air_;
     Bounds bounds_;
@@ -150,15 +150,15 @@ bool CityWorld::Upload(std::string& error)
     terrainVbo_ = MakeBuffer();
     glBindBuffer(GL_ARRAY_BUFFER, terrainVbo_.get());
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(scene_.terrain.size() * sizeof(TerrainVertex)),
-                 scene_.terrain.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(geometry_.terrain.size() * sizeof(TerrainVertex)),
+                 geometry_.terrain.data(), GL_STATIC_DRAW);
     VertexAttribute(0, 3, sizeof(TerrainVertex), offsetof(TerrainVertex, position));
     VertexAttribute(1, 3, sizeof(TerrainVertex), offsetof(TerrainVertex, normal));
     terrainIbo_ = MakeBuffer();
     glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, terrainIbo_.get());
     glBufferData(GL_ELEMENT_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(scene_.chunkIndices.size() * sizeof(uint32_t)),
-                 scene_.chunkIndices.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(geometry_.chunkIndices.size() * sizeof(uint32_t)),
+                 geometry_.chunkIndices.data(), GL_STATIC_DRAW);
 
     std::vector<MeshVertex> cube;
     std::vector<unsigned short> cubeIndices;
@@ -179,8 +179,8 @@ bool CityWorld::Upload(std::string& error)
     instanceVbo_ = MakeBuffer();
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_.get());
     glBufferData(GL_ARRAY_BUFFER,
-                 static_cast<GLsizeiptr>(scene_.instances.size() * sizeof(BoxInstance)),
-                 scene_.instances.data(), GL_STATIC_DRAW);
+                 static_cast<GLsizeiptr>(geometry_.instances.size() * sizeof(BoxInstance)),
+                 geometry_.instances.data(), GL_STATIC_DRAW);
     for (GLuint a = 2; a <= 4; ++a) {
         glEnableVertexAttribArray(a);
         glVertexAttribDivisor(a, 1);
@@ -197,21 +197,21 @@ void CityWorld::Draw(const FrameView& view, FrameCounts& counts)
 {
     BeginWorldDraw();
 
-    visible_.resize(scene_.chunks.size()); // allocates on the first frame only
-    for (std::size_t c = 0; c < scene_.chunks.size(); ++c)
+    visible_.resize(geometry_.chunks.size()); // allocates on the first frame only
+    for (std::size_t c = 0; c < geometry_.chunks.size(); ++c)
         visible_[c] =
-            ShouldDraw(view, Bounds{scene_.chunks[c].boundsMin, scene_.chunks[c].boundsMax});
+            ShouldDraw(view, Bounds{geometry_.chunks[c].boundsMin, geometry_.chunks[c].boundsMax});
 
     SetShading(terrainProgram_.get(), terrainUniforms_, view);
     glBindVertexArray(terrainVao_.get());
-    const GLsizei chunkIndexCount = static_cast<GLsizei>(scene_.chunkIndices.size());
-    for (std::size_t c = 0; c < scene_.chunks.size(); ++c) {
+    const GLsizei chunkIndexCount = static_cast<GLsizei>(geometry_.chunkIndices.size());
+    for (std::size_t c = 0; c < geometry_.chunks.size(); ++c) {
         if (!visible_[c])
             continue;
         glDrawElementsBaseVertex(GL_TRIANGLES, chunkIndexCount, GL_UNSIGNED_INT, nullptr,
-                                 static_cast<GLint>(scene_.chunks[c].firstTerrainVertex));
-        counts.vertices += ChunkTerrainVertexCount(scene_);
-        counts.faces += ChunkTerrainFaceCount(scene_);
+                                 static_cast<GLint>(geometry_.chunks[c].firstTerrainVertex));
+        counts.vertices += ChunkTerrainVertexCount(geometry_);
+        counts.faces += ChunkTerrainFaceCount(geometry_);
         counts.drawCalls += 1;
     }
 
@@ -219,8 +219,8 @@ void CityWorld::Draw(const FrameView& view, FrameCounts& counts)
     glBindVertexArray(boxVao_.get());
     glBindBuffer(GL_ARRAY_BUFFER, instanceVbo_.get());
     const GLsizei stride = sizeof(BoxInstance);
-    for (std::size_t c = 0; c < scene_.chunks.size(); ++c) {
-        const SceneChunk& chunk = scene_.chunks[c];
+    for (std::size_t c = 0; c < geometry_.chunks.size(); ++c) {
+        const CityChunk& chunk = geometry_.chunks[c];
         if (!visible_[c] || chunk.instanceCount == 0)
             continue;
         const std::size_t base = chunk.firstInstance * sizeof(BoxInstance);

@@ -1,4 +1,4 @@
-// The built-in world: the procedural city of scene.h, laid out around a
+// The built-in world: the procedural city of city_geometry.h, laid out around a
 // course (the path being flown), drawn with instanced boxes and one terrain
 // grid per chunk. Each chunk is a draw item with its own box: one terrain
 // draw and one instanced box draw when the frustum may see it.

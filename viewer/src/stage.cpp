@@ -1,9 +1,9 @@
 #include "stage.h"
 
 #include "city_world.h"
+#include "gltf_world.h"
 #include "modes.h"
 #include "run_outputs.h"
-#include "scene_world.h"
 
 StageRequest StageRequestFor(const ViewerOptions& options)
 {
@@ -35,7 +35,7 @@ bool OpenStage(const StageRequest& request, Stage& stage, std::string& error)
     if (!stage.surface->Create(request.width, request.height, request.samples, error))
         return false;
     stage.world = request.scene.empty() ? CreateCityWorld(request.course, request.courseInfo, error)
-                                        : CreateSceneWorld(request.scene, error);
+                                        : CreateGltfWorld(request.scene, error);
     return stage.world && CreateFrameRenderer(stage.renderer, *stage.world, request.fovYRadians,
                                               request.overlay, error);
 }

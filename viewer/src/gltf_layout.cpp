@@ -1,4 +1,4 @@
-#include "scene_layout.h"
+#include "gltf_layout.h"
 
 #include <algorithm>
 #include <cmath>

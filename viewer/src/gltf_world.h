@@ -1,6 +1,6 @@
 // A glTF 2.0 scene from a file as a world: its meshes drawn with the
 // viewer's daylight and fog in place of the city, one draw item per
-// primitive of every node (scene_layout.h says what is drawn), each culled
+// primitive of every node (gltf_layout.h says what is drawn), each culled
 // by its own box, so that a frame's counts are the vertices, triangles and
 // draw calls it submitted.
 //
@@ -17,8 +17,8 @@
 // starts on the middle of the box's -z side, 60% of its height up and a
 // tenth of the diagonal outside, looking at the centre, at a speed that
 // crosses the diagonal in 30 s.
-#ifndef QXCAM_VIEWER_SCENE_WORLD_H
-#define QXCAM_VIEWER_SCENE_WORLD_H
+#ifndef QXCAM_VIEWER_GLTF_WORLD_H
+#define QXCAM_VIEWER_GLTF_WORLD_H
 
 #include <memory>
 #include <string>
@@ -27,7 +27,7 @@
 
 // Loads `file` (.glb, or .gltf with its buffers and images beside it) and
 // uploads it; the GL context must be current and stay so until the world
-// is destroyed. What is not drawn (see scene_layout.h), a texture whose
+// is destroyed. What is not drawn (see gltf_layout.h), a texture whose
 // image is missing or cannot be decoded, and every extension the asset
 // uses are warnings: printed on stderr as "qxcam-viewer: FILE: warning:
 // ..." (the first 10, then how many more) and all kept for Describe.
@@ -35,6 +35,6 @@
 // cannot read: ..."), and "FILE: cannot load the scene: <reason>" when it
 // is not glTF, is cut short, has a broken node tree, has nothing that can
 // be drawn, or GL refuses the upload.
-std::unique_ptr<World> CreateSceneWorld(const std::string& file, std::string& error);
+std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& error);
 
 #endif

@@ -1,4 +1,4 @@
-#include "scene.h"
+#include "city_geometry.h"
 
 #include <algorithm>
 #include <cmath>
@@ -214,7 +214,7 @@ void PlaceTowers(const Corridor& corridor, std::vector<BoxInstance>& towers)
     }
 }
 
-void Grow(SceneChunk& chunk, const qxVec3& lo, const qxVec3& hi)
+void Grow(CityChunk& chunk, const qxVec3& lo, const qxVec3& hi)
 {
     chunk.boundsMin.x = std::min(chunk.boundsMin.x, lo.x);
     chunk.boundsMin.y = std::min(chunk.boundsMin.y, lo.y);
@@ -226,21 +226,21 @@ void Grow(SceneChunk& chunk, const qxVec3& lo, const qxVec3& hi)
 
 } // namespace
 
-uint32_t ChunkTerrainVertexCount(const Scene& scene)
+uint32_t ChunkTerrainVertexCount(const CityGeometry& scene)
 {
     const uint32_t side = static_cast<uint32_t>(scene.cellsPerChunk) + 1u;
     return side * side;
 }
 
-uint32_t ChunkTerrainFaceCount(const Scene& scene)
+uint32_t ChunkTerrainFaceCount(const CityGeometry& scene)
 {
     const uint32_t cells = static_cast<uint32_t>(scene.cellsPerChunk);
     return cells * cells * 2u;
 }
 
-Scene BuildScene(const KnotList& course)
+CityGeometry BuildCityGeometry(const KnotList& course)
 {
-    Scene scene;
+    CityGeometry scene;
     scene.chunksPerSide = kChunksPerSide;
     scene.cellsPerChunk = kCellsPerChunk;
     const KnotList knots = DistinctKnots(course);
@@ -265,7 +265,7 @@ Scene BuildScene(const KnotList& course)
     const int chunkSide = kCellsPerChunk + 1;
     for (int cz = 0; cz < kChunksPerSide; ++cz) {
         for (int cx = 0; cx < kChunksPerSide; ++cx) {
-            SceneChunk chunk;
+            CityChunk chunk;
             chunk.firstTerrainVertex = static_cast<uint32_t>(scene.terrain.size());
             chunk.boundsMin = qxVec3{1e9f, 1e9f, 1e9f};
             chunk.boundsMax = qxVec3{-1e9f, -1e9f, -1e9f};
@@ -323,7 +323,7 @@ Scene BuildScene(const KnotList& course)
     for (const BoxInstance& box : boxes)
         perChunk[static_cast<std::size_t>(ChunkOf(box.center[0], box.center[2]))].push_back(box);
     for (std::size_t c = 0; c < perChunk.size(); ++c) {
-        SceneChunk& chunk = scene.chunks[c];
+        CityChunk& chunk = scene.chunks[c];
         chunk.firstInstance = static_cast<uint32_t>(scene.instances.size());
         chunk.instanceCount = static_cast<uint32_t>(perChunk[c].size());
         for (const BoxInstance& box : perChunk[c]) {

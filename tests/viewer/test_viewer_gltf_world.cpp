@@ -16,10 +16,10 @@
 #include <nlohmann/json.hpp>
 
 #include "gl_context.h"
+#include "gltf_world.h"
 #include "headless_viewer.h"
 #include "path_file.h"
 #include "path_identity.h"
-#include "scene_world.h"
 #include "test_scenes.h"
 
 namespace {
@@ -303,9 +303,9 @@ TEST(SceneWorld, FreeFlightStartsAtTheBoundsAtASpeedForTheSize)
     large.scenes[0].nodes = {static_cast<int>(large.nodes.size() - 1)};
     WriteBytes(Out("start_small.glb"), SaveGltf(MakeTestScene(), true));
     WriteBytes(Out("start_large.glb"), SaveGltf(large, true));
-    const std::unique_ptr<World> small = CreateSceneWorld(Out("start_small.glb"), error);
+    const std::unique_ptr<World> small = CreateGltfWorld(Out("start_small.glb"), error);
     ASSERT_TRUE(small) << error;
-    const std::unique_ptr<World> big = CreateSceneWorld(Out("start_large.glb"), error);
+    const std::unique_ptr<World> big = CreateGltfWorld(Out("start_large.glb"), error);
     ASSERT_TRUE(big) << error;
 
     for (const World* world : {small.get(), big.get()}) {

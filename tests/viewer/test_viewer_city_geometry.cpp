@@ -6,8 +6,8 @@
 #include <iterator>
 #include <vector>
 
+#include "city_geometry.h"
 #include "path_knots.h"
-#include "scene.h"
 
 namespace {
 
@@ -40,17 +40,17 @@ bool InsideBox(const BoxInstance& box, const qxVec3& p, float margin)
            std::fabs(lz) < box.half[2] + margin;
 }
 
-const Scene& World()
+const CityGeometry& World()
 {
-    static const Scene scene = BuildScene(Course());
+    static const CityGeometry scene = BuildCityGeometry(Course());
     return scene;
 }
 
 } // namespace
 
-TEST(Scene, HasThousandsOfTowersAndAGatePerKnot)
+TEST(CityGeometry, HasThousandsOfTowersAndAGatePerKnot)
 {
-    const Scene& scene = World();
+    const CityGeometry& scene = World();
     EXPECT_GE(scene.towerCount, 2000u);
     EXPECT_EQ(scene.gates.size(), Course().size() - 1); // the closing copy has no gate of its own
     EXPECT_EQ(scene.instances.size(), scene.towerCount + 3 * scene.gates.size());
@@ -58,9 +58,9 @@ TEST(Scene, HasThousandsOfTowersAndAGatePerKnot)
     EXPECT_EQ(scene.chunkIndices.size(), 3 * ChunkTerrainFaceCount(scene));
 }
 
-TEST(Scene, NothingStandsInTheWayOfTheFlight)
+TEST(CityGeometry, NothingStandsInTheWayOfTheFlight)
 {
-    const Scene& scene = World();
+    const CityGeometry& scene = World();
     const KnotList course = Course();
     for (std::size_t k = 0; k + 1 < course.size(); ++k) {
         const qxVec3& a = course[k].position;
@@ -82,9 +82,9 @@ TEST(Scene, NothingStandsInTheWayOfTheFlight)
     }
 }
 
-TEST(Scene, GatesHaveTheRedPillarOnTheLeftAndTheGreenOnTheRight)
+TEST(CityGeometry, GatesHaveTheRedPillarOnTheLeftAndTheGreenOnTheRight)
 {
-    const Scene& scene = World();
+    const CityGeometry& scene = World();
     const KnotList course = Course();
     for (std::size_t k = 0; k < scene.gates.size(); ++k) {
         const Gate& g = scene.gates[k];
@@ -108,11 +108,11 @@ TEST(Scene, GatesHaveTheRedPillarOnTheLeftAndTheGreenOnTheRight)
     }
 }
 
-TEST(Scene, ChunkBoundsHoldTheirTerrainAndBoxes)
+TEST(CityGeometry, ChunkBoundsHoldTheirTerrainAndBoxes)
 {
-    const Scene& scene = World();
+    const CityGeometry& scene = World();
     const uint32_t perChunk = ChunkTerrainVertexCount(scene);
-    for (const SceneChunk& c : scene.chunks) {
+    for (const CityChunk& c : scene.chunks) {
         for (uint32_t i = 0; i < perChunk; ++i) {
             const TerrainVertex& v = scene.terrain[c.firstTerrainVertex + i];
             ASSERT_GE(v.position[1], c.boundsMin.y);
@@ -130,10 +130,10 @@ TEST(Scene, ChunkBoundsHoldTheirTerrainAndBoxes)
     }
 }
 
-TEST(Scene, TheSameCourseGivesTheSameWorld)
+TEST(CityGeometry, TheSameCourseGivesTheSameWorld)
 {
-    const Scene again = BuildScene(Course());
-    const Scene& scene = World();
+    const CityGeometry again = BuildCityGeometry(Course());
+    const CityGeometry& scene = World();
     ASSERT_EQ(again.instances.size(), scene.instances.size());
     for (std::size_t i = 0; i < scene.instances.size(); ++i)
         ASSERT_EQ(std::memcmp(&again.instances[i], &scene.instances[i], sizeof(BoxInstance)), 0)

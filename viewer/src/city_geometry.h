@@ -5,8 +5,8 @@
 // The world is cut into square chunks, each one draw call of terrain and one
 // instanced draw call of boxes, so that chunks outside the view can be
 // skipped and every frame's vertex, face and draw-call counts are known.
-#ifndef QXCAM_VIEWER_SCENE_H
-#define QXCAM_VIEWER_SCENE_H
+#ifndef QXCAM_VIEWER_CITY_GEOMETRY_H
+#define QXCAM_VIEWER_CITY_GEOMETRY_H
 
 #include <cstdint>
 #include <vector>
@@ -28,7 +28,7 @@ struct TerrainVertex {
     float normal[3];
 };
 
-struct SceneChunk {
+struct CityChunk {
     qxVec3 boundsMin;
     qxVec3 boundsMax;
     uint32_t firstTerrainVertex;
@@ -45,13 +45,13 @@ struct Gate {
     BoxInstance bar;
 };
 
-struct Scene {
+struct CityGeometry {
     int chunksPerSide = 0;
     int cellsPerChunk = 0;
     std::vector<TerrainVertex> terrain; // (cellsPerChunk + 1)^2 vertices per chunk
     std::vector<uint32_t> chunkIndices; // triangle list of one chunk
     std::vector<BoxInstance> instances; // sorted by chunk
-    std::vector<SceneChunk> chunks;
+    std::vector<CityChunk> chunks;
     std::vector<Gate> gates; // one per distinct knot of the course
     uint32_t towerCount = 0;
 };
@@ -60,11 +60,11 @@ struct Scene {
 // included or not; may be empty, then there is no clearing for the flight
 // and no gate). Its layout (centre, extent, towers) is made for paths like
 // the sample flight's.
-Scene BuildScene(const KnotList& course);
+CityGeometry BuildCityGeometry(const KnotList& course);
 
 // Vertices and faces of one chunk's terrain and of one box.
-uint32_t ChunkTerrainVertexCount(const Scene& scene);
-uint32_t ChunkTerrainFaceCount(const Scene& scene);
+uint32_t ChunkTerrainVertexCount(const CityGeometry& scene);
+uint32_t ChunkTerrainFaceCount(const CityGeometry& scene);
 const uint32_t kBoxVertices = 24;
 const uint32_t kBoxFaces = 12;
 

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "scene_layout.h"
+#include "gltf_layout.h"
 #include "test_scenes.h"
 
 namespace {

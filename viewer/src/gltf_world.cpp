@@ -1,4 +1,4 @@
-#include "scene_world.h"
+#include "gltf_world.h"
 
 #include <epoxy/gl.h>
 
@@ -20,10 +20,10 @@
 #include <vector>
 
 #include "gl_objects.h"
+#include "gltf_layout.h"
 #include "gltf_model.h"
 #include "input_file.h"
 #include "path_identity.h"
-#include "scene_layout.h"
 #include "shaders.h"
 #include "texture_image.h"
 
@@ -614,7 +614,7 @@ nlohmann::ordered_json SceneLoad::Describe(std::size_t textures) const
 
 } // namespace
 
-std::unique_ptr<World> CreateSceneWorld(const std::string& file, std::string& error)
+std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& error)
 {
     const double started = Now();
     auto refuse = [&](const std::string& reason) {

@@ -27,8 +27,8 @@
 // (sparse, compressed, out of bounds), an attribute that cannot be read
 // (the primitive is drawn without it), a texture without an image, skins
 // and morph targets (meshes are drawn at rest), a node's missing mesh.
-#ifndef QXCAM_VIEWER_SCENE_LAYOUT_H
-#define QXCAM_VIEWER_SCENE_LAYOUT_H
+#ifndef QXCAM_VIEWER_GLTF_LAYOUT_H
+#define QXCAM_VIEWER_GLTF_LAYOUT_H
 
 #include <cstddef>
 #include <string>
