@@ -168,7 +168,7 @@ class ToolTestCase(unittest.TestCase):
         return self.path(name)
 
     def info(self, path, *extra):
-        return json.loads(self.ok("info", path, "--json", *extra).stdout)
+        return json.loads(self.ok("info", path, "--json", "-", *extra).stdout)
 
     def expect_refused(self, args, words, output=None, **how):
         """The run (run()'s keywords in `how`) fails with one short line on
@@ -280,7 +280,7 @@ class ImportExportTests(ToolTestCase):
         write_csv(self.path("square.csv"), SQUARE)
         self.ok("import", "square.csv", "-o", "rel.quorFlyCam", cwd=self.tmp)
         self.assertEqual(len(read_path_file(self.path("rel.quorFlyCam"))[1]), 5)
-        self.assertIn("knot_count", self.ok("info", "rel.quorFlyCam", "--json", cwd=self.tmp).stdout)
+        self.assertIn("knot_count", self.ok("info", "rel.quorFlyCam", "--json", "-", cwd=self.tmp).stdout)
 
     def test_export_takes_its_format_from_the_extension(self):
         flight = self.square_file()
@@ -430,7 +430,7 @@ class InfoTests(ToolTestCase):
     def test_a_name_that_is_not_utf8_is_escaped_in_json(self):
         name = os.path.join(os.fsencode(self.tmp), b"caf\xe9 \xff.quorFlyCam")
         shutil.copyfile(self.square_file(), name)
-        info = json.loads(self.ok("info", name, "--json").stdout)
+        info = json.loads(self.ok("info", name, "--json", "-").stdout)
         self.assertEqual(info["file"], os.path.join(self.tmp, "caf\\xe9 \\xff.quorFlyCam"))
 
     def test_empty_path_file(self):
@@ -574,6 +574,7 @@ class OutputTests(ToolTestCase):
         "export": (".csv", lambda flight, out: ["export", flight, "-o", out]),
         "fly": (".csv", lambda flight, out: ["fly", flight, "--csv", out]),
         "plot": (".svg", lambda flight, out: ["plot", flight, "-o", out]),
+        "info": (".json", lambda flight, out: ["info", flight, "--json", out]),
     }
 
     def each(self, stem):
@@ -912,6 +913,9 @@ class BadInputTests(ToolTestCase):
             (["gltf", f["good"], "-o", "@out.glb", "--fps", "0"], "@out.glb", ["--fps"]),
             (["gltf", f["header.quorFlyCam"], "-o", "@out.gltf"], "@out.gltf", ["header"]),
             (["info", f["good"], "--bogus"], None, ["--bogus"]),
+            (["info", f["good"], "--json"], None, ["--json", "see qxcam info --help"]),
+            (["info", f["good"], "--json", f["good"]], None, ["it is the input file"]),
+            (["report", "--json"], None, ["--json", "see qxcam report --help"]),
             (["info", f["good"], "--bank", "steep"], None, ["--bank"]),
             (["info", f["good"], "--bank", "nan"], None, ["--bank", "finite"]),
             (["info", f["good"], "--bank", "inf"], None, ["--bank", "finite"]),

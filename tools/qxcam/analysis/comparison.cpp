@@ -228,6 +228,25 @@ Comparison ComparePairs(const std::vector<LoopPair>& pairs, int rounds, const Pa
     return c;
 }
 
+std::vector<LoopPair> PairRoundLoops(const std::vector<LoopSample>& base,
+                                     const std::vector<LoopSample>& fresh)
+{
+    std::vector<LoopPair> pairs;
+    for (const LoopSample& b : base)
+        for (const LoopSample& f : fresh)
+            if (b.run == f.run && b.loop == f.loop)
+                pairs.push_back({static_cast<int>(b.run / 2), &b, &f});
+    return pairs;
+}
+
+bool AnyUndecided(const Comparison& comparison)
+{
+    bool undecided = comparison.overall.verdict == Verdict::Unknown;
+    for (const BinComparison& b : comparison.bins)
+        undecided = undecided || b.verdict == Verdict::Unknown;
+    return undecided;
+}
+
 int ExitStatus(const Comparison& comparison)
 {
     if (comparison.verdict == Verdict::Slower)

@@ -71,6 +71,16 @@ struct LoopPair {
 Comparison ComparePairs(const std::vector<LoopPair>& pairs, int rounds, const PathBins& bins,
                         const DecisionRule& rule);
 
+// qxcam ab's pairs: each side's runs are numbered in the order they were
+// flown within the rounds of BASE NEW NEW BASE, so BASE run 2r goes with
+// NEW run 2r (A1 B1) and 2r + 1 with 2r + 1 (B2 A2); each loop of a BASE
+// run is paired with the same loop of its NEW run, in round r.
+std::vector<LoopPair> PairRoundLoops(const std::vector<LoopSample>& base,
+                                     const std::vector<LoopSample>& fresh);
+
+// Whether the overall verdict or any bin's is still unknown.
+bool AnyUndecided(const Comparison& comparison);
+
 // 1 when anything is slower, else 3 when the overall verdict is unknown,
 // else 0.
 int ExitStatus(const Comparison& comparison);

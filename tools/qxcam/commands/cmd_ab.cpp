@@ -5,6 +5,8 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
+#include <string>
 #include <system_error>
 
 #include <CLI/CLI.hpp>
@@ -15,13 +17,25 @@
 #include "analysis/comparison_output.h"
 #include "analysis/host_command.h"
 #include "analysis/run_sets.h"
-#include "commands/commands.h"
+#include "commands/analysis_command.h"
+#include "commands/command.h"
 #include "file_io.h"
 #include "tool_error.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+struct AbOptions {
+    std::string baseCommand, newCommand;
+    int rounds = 2;
+    bool untilDecided = false;
+    int maxRounds = 10;
+    RunDataOptions data;
+    FindingsOutputs outputs;
+    DecisionOptions decision;
+    std::string runsFolder = "qxcam-ab"; // the runs, their logs, the summary and the pictures
+};
 
 struct Side {
     const char* name;   // BASE or NEW
@@ -98,37 +112,12 @@ bool HasBytes(const std::string& file)
     return !ec && size > 0;
 }
 
-} // namespace
-
-CLI::App* AddAbCommand(CLI::App& app, AbOptions& options)
-{
-    CLI::App* command = app.add_subcommand(
-        "ab", "Run BASE and NEW interleaved (rounds of BASE NEW NEW BASE) and compare them pair "
-              "by pair; exit 1 when slower, 3 when undecided");
-    command
-        ->add_option("--base", options.baseCommand,
-                     "host command that flies the path once and writes {csv} ({run}: the "
-                     "run's number)")
-        ->required();
-    command->add_option("--new", options.newCommand, "the same for NEW")->required();
-    command->add_option("--rounds", options.rounds, "rounds to run")->capture_default_str();
-    command->add_flag("--until-decided", options.untilDecided,
-                      "add rounds while the overall or a bin is unknown");
-    command->add_option("--max-rounds", options.maxRounds, "at most this many rounds")
-        ->capture_default_str();
-    AddComparisonOptions(command, options.compare);
-    // -o names the folder of the runs and of their summary here.
-    command->get_option("-o")->description(
-        "folder for the runs, their logs and the summary (default: qxcam-ab)");
-    return command;
-}
-
 int RunAb(const AbOptions& options)
 {
-    const RunOptions runOptions = ToRunOptions(options.compare.data);
-    const WarmupRule warmup = ParseWarmup(options.compare.data.warmup);
-    const DecisionRule rule = ToDecisionRule(options.compare);
-    CheckFindingsOutputs(options.compare.outputs);
+    const RunOptions runOptions = ToRunOptions(options.data);
+    const WarmupRule warmup = ParseWarmup(options.data.warmup);
+    const DecisionRule rule = ToDecisionRule(options.decision);
+    CheckFindingsOutputs(options.outputs);
     if (options.rounds < 1)
         Fail("--rounds " + std::to_string(options.rounds) + ": at least 1 round is needed");
     const int maxRounds = options.untilDecided ? options.maxRounds : options.rounds;
@@ -141,9 +130,7 @@ int RunAb(const AbOptions& options)
         if (!HasPlaceholder(side.words, "{csv}"))
             Fail(std::string(side.option) +
                  ": the command has no {csv}; it must write the run's frames CSV there");
-    const std::string dir = options.compare.outputs.pictures.empty()
-                                ? std::string("qxcam-ab")
-                                : options.compare.outputs.pictures;
+    const std::string dir = options.runsFolder.empty() ? "qxcam-ab" : options.runsFolder;
     CheckFolder(dir);
 
     // Each round: BASE NEW NEW BASE. Run files are numbered in the order
@@ -189,20 +176,10 @@ int RunAb(const AbOptions& options)
         if (rounds < options.rounds)
             continue;
         loaded = LoadRunSets({runFiles[0], runFiles[1]}, runOptions, warmup, true);
-        // Pair each loop of a BASE run with the same loop of the NEW run
-        // beside it: run 2r with 2r (A1 B1), 2r + 1 with 2r + 1 (B2 A2).
-        std::vector<LoopPair> pairs;
-        const RunSet& base = loaded.sides[0];
-        const RunSet& fresh = loaded.sides[1];
-        for (const LoopSample& b : base.loops)
-            for (const LoopSample& f : fresh.loops)
-                if (b.run == f.run && b.loop == f.loop)
-                    pairs.push_back({static_cast<int>(b.run / 2), &b, &f});
+        const std::vector<LoopPair> pairs =
+            PairRoundLoops(loaded.sides[0].loops, loaded.sides[1].loops);
         comparison = ComparePairs(pairs, rounds, loaded.path.bins, rule);
-        bool undecided = comparison.overall.verdict == Verdict::Unknown;
-        for (const BinComparison& b : comparison.bins)
-            undecided = undecided || b.verdict == Verdict::Unknown;
-        if (!options.untilDecided || !undecided || rounds >= maxRounds)
+        if (!options.untilDecided || !AnyUndecided(comparison) || rounds >= maxRounds)
             break;
     }
 
@@ -217,12 +194,42 @@ int RunAb(const AbOptions& options)
                     ComparisonJson(comparison, loaded.path));
     WriteTextOutput((fs::path(dir) / "summary.md").string(), loaded.inputs,
                     ComparisonMarkdown(comparison, loaded.path, sidesText));
-    FindingsOutputs outputs = options.compare.outputs;
-    outputs.pictures = dir;
-    WriteComparisonOutputs(comparison, loaded.path, sidesText, base.loops, fresh.loops, outputs,
-                           loaded.inputs);
+    WriteComparisonOutputs(comparison, loaded.path, sidesText, base.loops, fresh.loops,
+                           options.outputs, dir, loaded.inputs);
     std::vector<std::string> warnings = ProvenanceDifferences(base, fresh);
     warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());
     PrintWarnings(warnings);
     return ExitStatus(comparison);
 }
+
+Command AddAb(CLI::App& app)
+{
+    auto options = std::make_shared<AbOptions>();
+    CLI::App* command = app.add_subcommand(
+        "ab", "Run BASE and NEW interleaved (rounds of BASE NEW NEW BASE) and compare them pair "
+              "by pair; exit 1 when slower, 3 when undecided");
+    command
+        ->add_option("--base", options->baseCommand,
+                     "host command that flies the path once and writes {csv} ({run}: the "
+                     "run's number)")
+        ->required();
+    command->add_option("--new", options->newCommand, "the same for NEW")->required();
+    command->add_option("--rounds", options->rounds, "rounds to run")->capture_default_str();
+    command->add_flag("--until-decided", options->untilDecided,
+                      "add rounds while the overall or a bin is unknown");
+    command->add_option("--max-rounds", options->maxRounds, "at most this many rounds")
+        ->capture_default_str();
+    AddRunDataOptions(command, options->data);
+    AddFindingsOutputs(command, options->outputs);
+    command
+        ->add_option("-o,--output", options->runsFolder,
+                     "folder for the runs, their logs, the summary and the pictures")
+        ->capture_default_str();
+    AddDecisionOptions(command, options->decision);
+    return {command, [options] { return RunAb(*options); },
+            [options] { return options->baseCommand; }, 2};
+}
+
+const CommandRegistration registration{90, AddAb};
+
+} // namespace

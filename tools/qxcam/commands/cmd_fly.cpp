@@ -9,7 +9,9 @@
 
 #include <fmt/format.h>
 
-#include "commands/commands.h"
+#include <CLI/CLI.hpp>
+
+#include "commands/command.h"
 #include "file_io.h"
 #include "flight/camera.h"
 #include "flight/console_capture.h"
@@ -21,6 +23,15 @@
 #include "tool_error.h"
 
 namespace {
+
+struct FlyOptions {
+    std::string file;
+    float speed = 75.0f;
+    float bank = 5.0f;
+    int loops = 1;
+    std::string dt = "1/60";
+    std::string csv; // empty: a table on standard output
+};
 
 // The CSV is written whenever this much of it is waiting.
 constexpr std::size_t kCsvPiece = 1 << 20;
@@ -112,8 +123,6 @@ double CheckRunEnds(const Flight& flight, const FlyOptions& options, float dt)
     return expected;
 }
 
-} // namespace
-
 void RunFly(const FlyOptions& options)
 {
     double dtSeconds = 0.0;
@@ -189,3 +198,29 @@ void RunFly(const FlyOptions& options)
                          static_cast<double>(frame) * dtSeconds, FloatText(options.speed),
                          csv ? ", frames in " + options.csv : ""));
 }
+
+Command AddFly(CLI::App& app)
+{
+    auto options = std::make_shared<FlyOptions>();
+    CLI::App* command = app.add_subcommand(
+        "fly", "Fly the path headless with a fixed frame time: one line per frame, then the "
+               "run's report");
+    command->add_option("FILE", options->file, "path file")->required();
+    command->add_option("--speed", options->speed, "distance per second")->capture_default_str();
+    AddBankOption(command, &options->bank);
+    command->add_option("--loops", options->loops, "loops the run lasts")->capture_default_str();
+    command->add_option("--dt", options->dt, "frame time in seconds, such as 0.02 or 1/60")
+        ->capture_default_str();
+    command->add_option("--csv", options->csv,
+                        "write the frames to this CSV file instead (- for stdout)");
+    return {command,
+            [options] {
+                RunFly(*options);
+                return 0;
+            },
+            [options] { return options->file; }};
+}
+
+const CommandRegistration registration{40, AddFly};
+
+} // namespace

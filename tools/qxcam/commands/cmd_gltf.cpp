@@ -9,7 +9,11 @@
 #include <cmath>
 #include <filesystem>
 
-#include "commands/commands.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "commands/command.h"
 #include "file_io.h"
 #include "flight/camera.h"
 #include "flight/flight_samples.h"
@@ -19,6 +23,14 @@
 #include "tool_error.h"
 
 namespace {
+
+struct GltfOptions {
+    std::string file;
+    std::string output;
+    float fps = 60.0f;
+    float speed = 75.0f;
+    float bank = 5.0f;
+};
 
 // Assets with more key frames than this are refused rather than written.
 constexpr double kMaxKeys = 10e6;
@@ -59,8 +71,6 @@ double FarPlane(const KnotList& knots)
     const double extent = Length({high.x - low.x, high.y - low.y, high.z - low.z});
     return std::max(1000.0, 10.0 * extent);
 }
-
-} // namespace
 
 void RunGltf(const GltfOptions& options)
 {
@@ -109,3 +119,26 @@ void RunGltf(const GltfOptions& options)
     out.WriteAll(GltfCameraAsset(asset, ext == ".glb"));
     out.Commit();
 }
+
+Command AddGltf(CLI::App& app)
+{
+    auto options = std::make_shared<GltfOptions>();
+    CLI::App* command =
+        app.add_subcommand("gltf", "The flight as a glTF 2.0 camera animation (.gltf or .glb)");
+    command->add_option("FILE", options->file, "path file")->required();
+    command->add_option("-o,--output", options->output, "asset to write, .gltf or .glb")
+        ->required();
+    command->add_option("--fps", options->fps, "key frames per second")->capture_default_str();
+    command->add_option("--speed", options->speed, "distance per second")->capture_default_str();
+    AddBankOption(command, &options->bank);
+    return {command,
+            [options] {
+                RunGltf(*options);
+                return 0;
+            },
+            [options] { return options->file; }};
+}
+
+const CommandRegistration registration{60, AddGltf};
+
+} // namespace

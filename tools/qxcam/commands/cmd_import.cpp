@@ -8,7 +8,12 @@
 
 #include <fmt/format.h>
 
-#include "commands/commands.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "commands/command.h"
 #include "file_io.h"
 #include "flight/camera.h"
 #include "formats/gltf_camera.h"
@@ -21,6 +26,15 @@
 namespace fs = std::filesystem;
 
 namespace {
+
+struct ImportOptions {
+    std::string input;
+    std::string output;
+    bool open = false;
+    std::string node;            // glTF: the node to read (empty: the first animated camera)
+    std::optional<double> every; // glTF: a knot every so far along the path
+    std::optional<int> knots;    // glTF: this many knots spread along the path
+};
 
 bool IsGltf(const std::string& ext)
 {
@@ -116,8 +130,6 @@ std::string SavedPathFile()
     return ReadWholeFile(file, file);
 }
 
-} // namespace
-
 void RunImport(const ImportOptions& options)
 {
     ParsedKnots parsed = ReadKnots(options);
@@ -157,3 +169,37 @@ void RunImport(const ImportOptions& options)
                                     "as the closing copy"
                                   : "");
 }
+
+Command AddImport(CLI::App& app)
+{
+    auto options = std::make_shared<ImportOptions>();
+    CLI::App* command = app.add_subcommand(
+        "import", "Record knots from CSV (header px,py,pz,dx,dy,dz), JSON or a glTF camera "
+                  "animation into a path file");
+    command
+        ->add_option("IN", options->input, "knots, a .csv or .json file, or a .gltf or .glb asset")
+        ->required();
+    command->add_option("-o,--output", options->output, "path file to write (- for stdout)")
+        ->required();
+    command->add_flag("--open", options->open, "build an open curve (default: a closed loop)");
+    command->add_option("--node", options->node,
+                        "glTF: the node to read (default: the first animated camera)");
+    CLI::Option* every = command->add_option_function<double>(
+        "--every", [options](const double& distance) { options->every = distance; },
+        "glTF: a knot every DIST along the path (default: one at each key time)");
+    command
+        ->add_option_function<int>(
+            "--knots", [options](const int& n) { options->knots = n; },
+            "glTF: N knots spread evenly along the path")
+        ->excludes(every);
+    return {command,
+            [options] {
+                RunImport(*options);
+                return 0;
+            },
+            [options] { return options->input; }};
+}
+
+const CommandRegistration registration{20, AddImport};
+
+} // namespace

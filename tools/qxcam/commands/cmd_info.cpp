@@ -1,10 +1,13 @@
 // qxcam info: the shape of a path file's flight.
 #include <cmath>
+#include <memory>
+#include <string>
 
+#include <CLI/CLI.hpp>
 #include <fmt/format.h>
 #include <nlohmann/json.hpp>
 
-#include "commands/commands.h"
+#include "commands/command.h"
 #include "file_io.h"
 #include "flight/camera.h"
 #include "flight/flight_facts.h"
@@ -12,6 +15,12 @@
 #include "message_text.h"
 
 namespace {
+
+struct InfoOptions {
+    std::string file;
+    float bank = 5.0f;
+    std::string json; // "" for the text table, "-" for standard output
+};
 
 nlohmann::json Vec3Json(const qxVec3& v)
 {
@@ -30,7 +39,7 @@ std::string AngleText(double degrees)
     return std::isfinite(degrees) ? fmt::format("{:8.2f}", degrees) : fmt::format("{:>8}", "-");
 }
 
-void PrintJson(const Flight& flight, const FlightFacts& facts, float bank)
+std::string FlightJson(const Flight& flight, const FlightFacts& facts, float bank)
 {
     nlohmann::json out;
     // A name that is not UTF-8 cannot go into JSON as it is.
@@ -54,7 +63,7 @@ void PrintJson(const Flight& flight, const FlightFacts& facts, float bank)
                                 {"turn_deg", AngleJson(k.turnDegrees)},
                                 {"roll_deg", AngleJson(k.rollDegrees)}});
     }
-    PrintOut(fmt::format("{}\n", out.dump(2)));
+    return fmt::format("{}\n", out.dump(2));
 }
 
 void PrintText(const Flight& flight, const FlightFacts& facts, float bank)
@@ -95,16 +104,36 @@ void PrintText(const Flight& flight, const FlightFacts& facts, float bank)
     }
 }
 
-} // namespace
-
 void RunInfo(const InfoOptions& options)
 {
     CheckBank(options.bank);
     CameraScope camera;
     const Flight flight = LoadFlight(options.file);
     const FlightFacts facts = GatherFacts(flight, options.bank);
-    if (options.json)
-        PrintJson(flight, facts, options.bank);
+    if (!options.json.empty())
+        WriteTextOutput(options.json, {options.file}, FlightJson(flight, facts, options.bank));
     else
         PrintText(flight, facts, options.bank);
 }
+
+Command AddInfo(CLI::App& app)
+{
+    auto options = std::make_shared<InfoOptions>();
+    CLI::App* command = app.add_subcommand(
+        "info", "Knot count, closure, length, bounds, and per knot the position, look "
+                "direction, distance, turn angle and bank roll");
+    command->add_option("FILE", options->file, "path file")->required();
+    AddBankOption(command, &options->bank);
+    command->add_option("--json", options->json,
+                        "write JSON to this file instead of the table (- for standard output)");
+    return {command,
+            [options] {
+                RunInfo(*options);
+                return 0;
+            },
+            [options] { return options->file; }};
+}
+
+const CommandRegistration registration{10, AddInfo};
+
+} // namespace

@@ -4,7 +4,11 @@
 
 #include <fmt/format.h>
 
-#include "commands/commands.h"
+#include <CLI/CLI.hpp>
+#include <memory>
+#include <string>
+
+#include "commands/command.h"
 #include "draw/picture_file.h"
 #include "draw/plot_draw.h"
 #include "draw/plot_frame.h"
@@ -17,6 +21,12 @@
 #include "tool_error.h"
 
 namespace {
+
+struct PlotOptions {
+    std::string file;
+    std::string output;
+    float bank = 5.0f;
+};
 
 constexpr std::size_t kMaxKnotsShown = 80;
 
@@ -54,8 +64,6 @@ PlotData CollectPlotData(const Flight& flight, float bank)
     return data;
 }
 
-} // namespace
-
 void RunPlot(const PlotOptions& options)
 {
     if (!IsPictureFile(options.output))
@@ -75,3 +83,24 @@ void RunPlot(const PlotOptions& options)
     out.WriteAll(bytes);
     out.Commit();
 }
+
+Command AddPlot(CLI::App& app)
+{
+    auto options = std::make_shared<PlotOptions>();
+    CLI::App* command = app.add_subcommand(
+        "plot", "Draw the flight: top view, side view, knots, bank roll (SVG or PNG)");
+    command->add_option("FILE", options->file, "path file")->required();
+    command->add_option("-o,--output", options->output, "picture to write, .svg or .png")
+        ->required();
+    AddBankOption(command, &options->bank);
+    return {command,
+            [options] {
+                RunPlot(*options);
+                return 0;
+            },
+            [options] { return options->file; }};
+}
+
+const CommandRegistration registration{50, AddPlot};
+
+} // namespace
