@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "file_io.h"
-#include "formats/number_text.h"
+#include "float_text.h"
 #include "path_file.h"
 #include "tool_error.h"
 
