@@ -1,5 +1,7 @@
 #include "message_text.h"
 
+#include <cstdio>
+
 namespace {
 
 // The length of the well-formed UTF-8 sequence at the start of `s`, or 0
@@ -39,6 +41,13 @@ void AppendHexByte(std::string& out, unsigned char b)
 }
 
 } // namespace
+
+std::string NumberText(double value)
+{
+    char text[32];
+    std::snprintf(text, sizeof text, "%.6g", value);
+    return text;
+}
 
 std::string FileMessage(const std::string& file, int line, const std::string& what)
 {

@@ -25,6 +25,12 @@ std::string QuotedValue(std::string_view value);
 // and onto cairo pictures; text that is already UTF-8 comes back unchanged.
 std::string ShowableText(std::string_view text);
 
+// A number for a message or a label, by one rule: at most 6 significant
+// digits, in exponent form when it is very large or small ("1e+308",
+// "1e-300", "0.25", "1589.24"), "nan" and "inf" as such. Never hundreds of
+// digits, never a tiny number shown as 0.
+std::string NumberText(double value);
+
 // "1 knot", "0 knots", "2 knots": the count and the noun, plural unless the
 // count is 1. The noun must take a plain "s".
 std::string Counted(std::uint64_t count, std::string_view noun);

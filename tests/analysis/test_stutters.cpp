@@ -2,7 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cfloat>
+#include <cmath>
+#include <random>
+
 namespace {
+
+// The rule as it reads: the window kept sorted as it slides, its median
+// doubled.
+std::vector<char> SortedWindowStutters(const std::vector<double>& frameMs)
+{
+    const std::size_t n = frameMs.size();
+    const std::size_t half = kStutterHalfWindow;
+    std::vector<char> stutter(n, 0);
+    std::vector<double> window;
+    std::size_t next = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+        while (next < n && next <= i + half) {
+            window.insert(std::upper_bound(window.begin(), window.end(), frameMs[next]),
+                          frameMs[next]);
+            ++next;
+        }
+        if (i > half)
+            window.erase(std::lower_bound(window.begin(), window.end(), frameMs[i - half - 1]));
+        const std::size_t w = window.size();
+        const double median =
+            w % 2 == 1 ? window[w / 2] : (window[w / 2 - 1] + window[w / 2]) / 2.0;
+        stutter[i] = frameMs[i] > kStutterFactor * median ? 1 : 0;
+    }
+    return stutter;
+}
 
 std::vector<std::size_t> Flagged(const std::vector<double>& ms)
 {
@@ -39,6 +69,52 @@ TEST(Stutters, TheWindowSlidesWithTheFrameTimes)
     EXPECT_EQ(Flagged(ms), (std::vector<std::size_t>{20}));
     EXPECT_TRUE(Flagged({}).empty());
     EXPECT_TRUE(Flagged({5.0}).empty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(Stutters, TheQuickTestAgreesWithTheSortedWindowEverywhere)
+{
+    std::mt19937_64 random(20240601);
+    std::vector<std::vector<double>> runs;
+    // Noisy frame times with rare spikes, at every short length and longer.
+    for (std::size_t n : {0, 1, 2, 3, 15, 16, 30, 31, 32, 45, 46, 47, 62, 63, 1000, 20000}) {
+        std::lognormal_distribution<double> jitter(0.0, 0.3);
+        std::vector<double> ms(n);
+        for (double& v : ms)
+            v = 10.0 * jitter(random) * (random() % 50 == 0 ? 5.0 : 1.0);
+        runs.push_back(ms);
+    }
+    // Frames right at twice their neighbours, and a hair either side.
+    std::vector<double> edges(400, 8.0);
+    for (std::size_t i = 0; i < edges.size(); i += 3)
+        edges[i] = i % 2 ? 16.0 : std::nextafter(16.0, i % 4 ? 0.0 : 99.0);
+    runs.push_back(edges);
+    // Slow stretches that take the median with them, and ramps both ways.
+    std::vector<double> steps(600, 5.0);
+    for (std::size_t i = 0; i < steps.size(); ++i)
+        steps[i] = (i / 17) % 2 ? 11.0 : 5.0;
+    runs.push_back(steps);
+    std::vector<double> ramp(300);
+    for (std::size_t i = 0; i < ramp.size(); ++i)
+        ramp[i] = i < 150 ? 1.0 + static_cast<double>(i) : 1.0 + static_cast<double>(300 - i);
+    runs.push_back(ramp);
+    // Zeros, the smallest and the largest doubles (twice them overflows).
+    std::vector<double> extremes(200, 0.0);
+    for (std::size_t i = 0; i < extremes.size(); ++i)
+        extremes[i] = i % 5 == 0 ? DBL_MAX : i % 7 == 0 ? DBL_MIN / 3 : i % 3 ? 0.0 : DBL_MAX / 2;
+    runs.push_back(extremes);
+    // Few distinct values, so many ties in every window.
+    std::vector<double> ties(5000);
+    for (double& v : ties)
+        v = static_cast<double>(1 << (random() % 4));
+    runs.push_back(ties);
+    for (const std::vector<double>& ms : runs) {
+        SCOPED_TRACE(ms.size());
+        EXPECT_EQ(FindStutters(ms), SortedWindowStutters(ms));
+    }
 }
 
 } // namespace

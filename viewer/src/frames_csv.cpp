@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include "run_data_format.h"
+
 std::vector<zekFrameRecord> ReadKernelFrames()
 {
     std::vector<zekFrameRecord> frames;
@@ -20,8 +22,7 @@ std::vector<zekFrameRecord> ReadKernelFrames()
 std::string FormatFramesCsv(const std::vector<zekFrameRecord>& frames,
                             const std::vector<ViewerFrame>& extras)
 {
-    std::string out =
-        "frame,time,frame_ms,vertices,faces,draw_calls,gpu_ms,distance,loop,segment\n";
+    std::string out = FramesCsvHeader(kViewerFramesColumns);
     auto line = std::back_inserter(out);
     for (std::size_t i = 0; i < frames.size(); ++i) {
         const zekFrameRecord& f = frames[i];

@@ -1,7 +1,7 @@
 // The frames CSV of a run: the kernel's frame records, and for each the GPU
-// time and where the camera stood. The columns are those of the run-data
-// format (README, "Run data"): frame (from 1), time, frame_ms, vertices,
-// faces, draw_calls, gpu_ms, distance, loop, segment.
+// time and where the camera stood, in the run-data format's columns for the
+// viewer (kViewerFramesColumns in run_data_format.h): frame (from 1), time,
+// frame_ms, vertices, faces, draw_calls, gpu_ms, distance, loop, segment.
 #ifndef QXCAM_VIEWER_FRAMES_CSV_H
 #define QXCAM_VIEWER_FRAMES_CSV_H
 

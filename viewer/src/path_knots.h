@@ -16,6 +16,7 @@
 struct PathSegments {
     std::vector<double> chordLengths; // one per segment
     double loopLength = 0.0;          // sum of the chord lengths
+    std::vector<double> knotDistance; // of every knot from knot 0 (ChordDistances)
 };
 
 // The file a path name stands for, by the camera library's rule: a name
@@ -25,11 +26,11 @@ std::string PathFileForName(const std::string& name, const std::string& launchDi
 
 PathSegments MakePathSegments(const KnotList& knots);
 
-// The segment that lies `distance` along the chords from knot 0, around the
-// loop: the first segment whose end lies strictly beyond the distance. A
-// distance of exactly the end of segment k gives segment k + 1 (the camera
-// itself stays on segment k at t = 1 for that one frame). -1 for a path
-// without length.
+// The segment that lies `distance` (flown in the run) along the path, by the
+// run-data rule (SegmentAtRunDistance in run_data_format.h): around the
+// loop, and a distance right on a knot in the segment that starts there (the
+// camera itself stays on the segment before at t = 1 for that one frame).
+// -1 for a path without length.
 int SegmentAtDistance(const PathSegments& path, double distance);
 
 #endif

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <fstream>
+#include <iterator>
 
 #include "qxCam.h"
 #include "viewer_build_info.h"
@@ -44,19 +45,15 @@ std::string CpuModel()
 
 nlohmann::ordered_json SummaryJson(const zekRunSummary& s)
 {
+    // In the order of kSummaryKeys.
+    const double values[] = {s.totalTime,       s.averageFps,     s.minimalFps,      s.maximalFps,
+                             s.medianFps,       s.low1PercentFps, s.low01PercentFps, s.p99FrameMs,
+                             s.averageVertices, s.averageFaces,   s.averageDpCalls};
+    static_assert(std::size(values) == 11, "every summary value but the frame count");
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["frame_count"] = s.frameCount;
-    j["total_time"] = Finite(s.totalTime);
-    j["average_fps"] = Finite(s.averageFps);
-    j["minimal_fps"] = Finite(s.minimalFps);
-    j["maximal_fps"] = Finite(s.maximalFps);
-    j["median_fps"] = Finite(s.medianFps);
-    j["low_1_percent_fps"] = Finite(s.low1PercentFps);
-    j["low_0_1_percent_fps"] = Finite(s.low01PercentFps);
-    j["p99_frame_ms"] = Finite(s.p99FrameMs);
-    j["average_vertices"] = Finite(s.averageVertices);
-    j["average_faces"] = Finite(s.averageFaces);
-    j["average_draw_calls"] = Finite(s.averageDpCalls);
+    j[kSummaryKeys[0]] = s.frameCount;
+    for (std::size_t i = 0; i < std::size(values); ++i)
+        j[kSummaryKeys[i + 1]] = Finite(values[i]);
     return j;
 }
 
@@ -64,22 +61,24 @@ nlohmann::ordered_json MachineJson()
 {
     nlohmann::ordered_json j;
     const std::string cpu = CpuModel();
-    j["cpu"] = cpu.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(cpu);
+    // In the order of kMachineKeys.
+    j[kMachineKeys[0]] =
+        cpu.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(cpu);
     struct utsname name {};
     if (uname(&name) == 0)
-        j["os"] = std::string(name.sysname) + " " + name.release + " " + name.machine;
+        j[kMachineKeys[1]] = std::string(name.sysname) + " " + name.release + " " + name.machine;
     else
-        j["os"] = nullptr;
-    j["lp_num_threads"] = Variable("LP_NUM_THREADS");
-    j["gallium_driver"] = Variable("GALLIUM_DRIVER");
+        j[kMachineKeys[1]] = nullptr;
+    j[kMachineKeys[2]] = Variable("LP_NUM_THREADS");
+    j[kMachineKeys[3]] = Variable("GALLIUM_DRIVER");
     return j;
 }
 
 nlohmann::ordered_json BuildJson()
 {
     const std::string commit = QXCAM_VIEWER_COMMIT;
-    return {{"type", QXCAM_VIEWER_BUILD_TYPE},
-            {"commit",
+    return {{kKeyBuildType, QXCAM_VIEWER_BUILD_TYPE},
+            {kKeyBuildCommit,
              commit.empty() ? nlohmann::ordered_json(nullptr) : nlohmann::ordered_json(commit)}};
 }
 
@@ -104,9 +103,9 @@ nlohmann::ordered_json OptionsJson(const std::vector<std::pair<std::string, std:
 std::string StatsJsonText(const nlohmann::ordered_json& runs)
 {
     nlohmann::ordered_json j = nlohmann::ordered_json::object();
-    j["schema"] = kRunDataSchema;
-    j["program"] = "qxcam-viewer";
-    j["version"] = QXCAM_VERSION_STRING;
-    j["runs"] = runs;
+    j[kKeySchema] = kRunDataSchema;
+    j[kKeyProgram] = "qxcam-viewer";
+    j[kKeyVersion] = QXCAM_VERSION_STRING;
+    j[kKeyRuns] = runs;
     return j.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) + "\n";
 }

@@ -1,6 +1,6 @@
 // The stats JSON of qxcam-viewer (--stats-json), schema 1 of the run-data
-// format: one entry per run, each with the kernel's run summary and the
-// run's provenance (what ran, on what, how it was timed, every option).
+// format (run_data_format.h, whose names it writes): one entry per run, each with the kernel's run
+// summary and the run's provenance (what ran, on what, how it was timed, every option).
 #ifndef QXCAM_VIEWER_STATS_JSON_H
 #define QXCAM_VIEWER_STATS_JSON_H
 
@@ -11,8 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "qxKernel.h"
-
-const int kRunDataSchema = 1;
+#include "run_data_format.h"
 
 // The kernel's run summary under the names its own summary file uses; a
 // rate that is not finite is null.

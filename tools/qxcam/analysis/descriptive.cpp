@@ -3,18 +3,22 @@
 #include <algorithm>
 #include <cmath>
 
-double MedianInPlace(std::vector<double>& values)
+double MedianInPlace(double* values, std::size_t n)
 {
-    const std::size_t n = values.size();
     if (n == 0)
         return std::nan("");
-    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(n / 2);
-    std::nth_element(values.begin(), middle, values.end());
+    double* const middle = values + n / 2;
+    std::nth_element(values, middle, values + n);
     if (n % 2 == 1)
         return *middle;
     const double upper = *middle;
-    const double lower = *std::max_element(values.begin(), middle);
+    const double lower = *std::max_element(values, middle);
     return (lower + upper) / 2.0;
+}
+
+double MedianInPlace(std::vector<double>& values)
+{
+    return MedianInPlace(values.data(), values.size());
 }
 
 double Median(std::vector<double> values)
@@ -37,14 +41,18 @@ double NearestRank(const std::vector<double>& sorted, double q)
     return sorted[NearestRankIndex(sorted.size(), q)];
 }
 
+double NearestRankInPlace(double* values, std::size_t n, double q)
+{
+    if (n == 0)
+        return std::nan("");
+    double* const at = values + NearestRankIndex(n, q);
+    std::nth_element(values, at, values + n);
+    return *at;
+}
+
 double NearestRankInPlace(std::vector<double>& values, double q)
 {
-    if (values.empty())
-        return std::nan("");
-    const auto at =
-        values.begin() + static_cast<std::ptrdiff_t>(NearestRankIndex(values.size(), q));
-    std::nth_element(values.begin(), at, values.end());
-    return *at;
+    return NearestRankInPlace(values.data(), values.size(), q);
 }
 
 double Mean(const std::vector<double>& values)

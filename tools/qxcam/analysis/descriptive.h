@@ -8,6 +8,7 @@
 // The median; for an even count the mean of the two middle values. The
 // values are reordered (linear time).
 double MedianInPlace(std::vector<double>& values);
+double MedianInPlace(double* values, std::size_t n);
 double Median(std::vector<double> values);
 
 // The nearest-rank percentile of values sorted in ascending order: the
@@ -20,6 +21,7 @@ std::size_t NearestRankIndex(std::size_t n, double q);
 // The same percentile of values in any order, which are reordered (linear
 // time).
 double NearestRankInPlace(std::vector<double>& values, double q);
+double NearestRankInPlace(double* values, std::size_t n, double q);
 
 double Mean(const std::vector<double>& values);
 

@@ -33,6 +33,7 @@ struct FrameSummary {
 // `frameMs` is reordered. All figures 0 for no frame; a rate whose time is
 // 0 is 0. Linear in the frames: only the slowest 1 % are sorted.
 FrameSummary SummarizeFrames(std::vector<double>& frameMs, std::size_t stutters);
+FrameSummary SummarizeFrames(double* frameMs, std::size_t n, std::size_t stutters);
 
 // 1000 / ms, or 0 for a time of 0.
 double FpsOf(double ms);

@@ -1,9 +1,13 @@
 #include "analysis/frames_csv.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
+#include "file_io.h"
+#include "input_file.h"
+#include "message_text.h"
 #include "tool_error.h"
 
 namespace {
@@ -22,12 +26,30 @@ std::string_view Trim(std::string_view s)
     return s;
 }
 
+// "FILE:LINE: what"; lines are counted in 64 bits, as a file of blank lines
+// may hold more than an int counts.
+[[noreturn]] void FailLine(const std::string& file, std::uint64_t line, const std::string& what)
+{
+    Fail(file + ":" + std::to_string(line) + ": " + what);
+}
+
+// A column's name in a message: as it is when it is short and plain, else
+// quoted and cut.
+std::string ColumnName(std::string_view name)
+{
+    const bool plain = !name.empty() && name.size() <= kQuotedValueLimit &&
+                       std::all_of(name.begin(), name.end(), [](char c) {
+                           return c > ' ' && c < 0x7F && c != '"' && c != ',';
+                       });
+    return plain ? std::string(name) : QuotedValue(name);
+}
+
 // Walks the fields of one line. A quoted field is handed out without its
 // quotes; its doubled quotes stay doubled (no number holds one, and the
 // header names are compared after unquoting them).
 class FieldReader {
   public:
-    FieldReader(std::string_view line, const std::string& file, int lineNo)
+    FieldReader(std::string_view line, const std::string& file, std::uint64_t lineNo)
         : rest_(line), file_(file), lineNo_(lineNo)
     {
     }
@@ -43,7 +65,7 @@ class FieldReader {
             while (true) {
                 close = s.find('"', close);
                 if (close == std::string_view::npos)
-                    FailFile(file_, lineNo_, "a quoted field is not closed");
+                    FailLine(file_, lineNo_, "a quoted field is not closed");
                 if (close + 1 < s.size() && s[close + 1] == '"') {
                     close += 2;
                     continue;
@@ -55,7 +77,7 @@ class FieldReader {
             while (!s.empty() && IsBlank(s.front()))
                 s.remove_prefix(1);
             if (!s.empty() && s.front() != ',')
-                FailFile(file_, lineNo_, "text after a quoted field");
+                FailLine(file_, lineNo_, "text after a quoted field");
         } else {
             const std::size_t comma = s.find(',');
             *field = Trim(s.substr(0, comma));
@@ -72,7 +94,7 @@ class FieldReader {
   private:
     std::string_view rest_;
     const std::string& file_;
-    int lineNo_;
+    std::uint64_t lineNo_;
     bool done_ = false;
 };
 
@@ -87,145 +109,311 @@ std::string Unquote(std::string_view field)
     return out;
 }
 
-std::string Quoted(std::string_view field)
-{
-    return "\"" + std::string(field) + "\"";
-}
+enum Role : unsigned char { kOther, kFrameMs, kDistance, kLoop };
 
-// A finite number of 0 or more. An empty field gives NaN where it is
-// allowed, and is refused elsewhere.
-double ParseAmount(std::string_view field, const char* column, bool emptyAllowed,
-                   const std::string& file, int lineNo)
-{
-    if (field.empty()) {
-        if (!emptyAllowed)
-            FailFile(file, lineNo, std::string(column) + " is empty");
-        return std::nan("");
+// Reads the lines of a frames CSV as they come, in pieces of any size.
+class CsvReader {
+  public:
+    CsvReader(const std::string& shown, const std::string& frameColumn, FrameSink& sink,
+              std::uint64_t totalBytes)
+        : shown_(shown), column_(frameColumn.empty() ? kFrameMsColumn : frameColumn), sink_(sink),
+          totalBytes_(totalBytes)
+    {
     }
-    std::string_view digits = field;
-    if (digits.front() == '+')
-        digits.remove_prefix(1);
-    double value = 0.0;
-    const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
-    if (result.ec == std::errc::result_out_of_range)
-        FailFile(file, lineNo, std::string(column) + " " + Quoted(field) + " is out of range");
-    if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
-        FailFile(file, lineNo, std::string(column) + " " + Quoted(field) + " is not a number");
-    if (!std::isfinite(value))
-        FailFile(file, lineNo, std::string(column) + " " + Quoted(field) + " is not finite");
-    if (value < 0.0)
-        FailFile(file, lineNo, std::string(column) + " " + Quoted(field) + " is negative");
-    return value;
-}
 
-int ParseLoop(std::string_view field, const std::string& file, int lineNo)
-{
-    if (field.empty())
-        return -1;
-    int value = 0;
-    const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
-    if (result.ec != std::errc() || result.ptr != field.data() + field.size() || value < 0)
-        FailFile(file, lineNo, "loop " + Quoted(field) + " is not a whole number of 0 or more");
-    return value;
-}
+    void Feed(const char* data, std::size_t size)
+    {
+        while (size > 0) {
+            const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
+            const std::size_t length = newline ? static_cast<std::size_t>(newline - data) : size;
+            if (pending_.size() + length > kMaxCsvLineBytes)
+                FailLine(shown_, lineNo_ + 1,
+                         "the line is longer than " + std::to_string(kMaxCsvLineBytes) +
+                             " bytes; a frames CSV has short lines");
+            if (!newline) {
+                pending_.append(data, size);
+                consumed_ += size;
+                return;
+            }
+            if (pending_.empty()) {
+                Line(std::string_view(data, length));
+            } else {
+                pending_.append(data, length);
+                Line(pending_);
+                pending_.clear();
+            }
+            consumed_ += length + 1;
+            data = newline + 1;
+            size -= length + 1;
+        }
+    }
 
-constexpr std::size_t kAbsent = static_cast<std::size_t>(-1);
+    void Finish()
+    {
+        if (!pending_.empty()) {
+            Line(pending_);
+            pending_.clear();
+        }
+        if (!haveHeader_)
+            FailFile(shown_, "empty file; expected a header line naming the columns");
+        if (rows_ == 0)
+            FailFile(shown_, "no frames: the header is not followed by any row");
+    }
 
-struct Header {
-    std::size_t fields = 0;
-    std::size_t frameMs = kAbsent;
-    std::size_t distance = kAbsent;
-    std::size_t loop = kAbsent;
+  private:
+    void Line(std::string_view line)
+    {
+        ++lineNo_;
+        if (lineNo_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
+            line.remove_prefix(3);
+        if (Trim(line).empty())
+            return;
+        if (!haveHeader_) {
+            Header(line);
+            haveHeader_ = true;
+            headerBytes_ = consumed_ + line.size() + 1;
+            sink_.Begin(layout_);
+            return;
+        }
+        if (std::memchr(line.data(), '"', line.size()))
+            QuotedRow(line);
+        else
+            PlainRow(line);
+        ++rows_;
+        if (rows_ == kRowsBeforeHint && totalBytes_ > consumed_) {
+            // The rows so far tell how long a row is; room for the rest is
+            // reserved once, a little more than they suggest.
+            const double perRow = static_cast<double>(consumed_ + line.size() + 1 - headerBytes_) /
+                                  static_cast<double>(rows_);
+            const double rows = static_cast<double>(totalBytes_ - headerBytes_) / perRow;
+            sink_.Reserve(static_cast<std::size_t>(rows * 1.02) + 64);
+        }
+    }
+
+    void Header(std::string_view line)
+    {
+        FieldReader reader(line, shown_, lineNo_);
+        std::string_view field;
+        std::string names;
+        std::size_t count = 0;
+        while (reader.Next(&field)) {
+            const std::string name = Unquote(field);
+            Role role = kOther;
+            if (name == column_)
+                role = kFrameMs;
+            else if (name == kColumnDistance)
+                role = kDistance;
+            else if (name == kColumnLoop)
+                role = kLoop;
+            if (role != kOther) {
+                if (std::find(roles_.begin(), roles_.end(), role) != roles_.end())
+                    FailLine(shown_, lineNo_, "column " + QuotedValue(name) + " appears twice");
+                lastRole_ = roles_.size();
+            }
+            roles_.push_back(role);
+            if (count < kShownColumns)
+                names += (names.empty() ? "" : ", ") + ColumnName(name);
+            ++count;
+        }
+        layout_.distance = std::find(roles_.begin(), roles_.end(), kDistance) != roles_.end();
+        layout_.loop = std::find(roles_.begin(), roles_.end(), kLoop) != roles_.end();
+        if (std::find(roles_.begin(), roles_.end(), kFrameMs) == roles_.end()) {
+            if (count > kShownColumns)
+                names += ", ... (" + std::to_string(count) + " columns)";
+            FailLine(shown_, lineNo_,
+                     "no frame-time column " + QuotedValue(column_) + "; the columns are " + names +
+                         (column_ == kFrameMsColumn
+                              ? " (name the frame-time column in milliseconds with --column NAME)"
+                              : ""));
+        }
+    }
+
+    void Field(std::size_t index, std::string_view field)
+    {
+        switch (roles_[index]) {
+        case kFrameMs:
+            frameMs_ = Amount(field, false);
+            break;
+        case kDistance:
+            distance_ = Amount(field, true);
+            break;
+        case kLoop:
+            loop_ = Loop(field);
+            break;
+        case kOther:
+            break;
+        }
+    }
+
+    void PlainRow(std::string_view line)
+    {
+        Reset();
+        const char* at = line.data();
+        const char* const end = at + line.size();
+        std::size_t index = 0;
+        const std::size_t fields = roles_.size();
+        while (true) {
+            const char* comma = static_cast<const char*>(std::memchr(at, ',', end - at));
+            const char* fieldEnd = comma ? comma : end;
+            if (index < fields && roles_[index] != kOther)
+                Field(index, Trim(std::string_view(at, static_cast<std::size_t>(fieldEnd - at))));
+            ++index;
+            if (!comma)
+                break;
+            at = comma + 1;
+            if (index > lastRole_) {
+                // Nothing more to parse: only the fields are counted.
+                index += static_cast<std::size_t>(std::count(at, end, ','));
+                ++index;
+                break;
+            }
+        }
+        EndRow(index);
+    }
+
+    void QuotedRow(std::string_view line)
+    {
+        Reset();
+        FieldReader reader(line, shown_, lineNo_);
+        std::string_view field;
+        std::size_t index = 0;
+        while (reader.Next(&field)) {
+            if (index < roles_.size())
+                Field(index, field);
+            ++index;
+        }
+        EndRow(index);
+    }
+
+    void Reset()
+    {
+        frameMs_ = 0.0;
+        distance_ = std::nan("");
+        loop_ = -1;
+    }
+
+    void EndRow(std::size_t fields)
+    {
+        if (fields != roles_.size())
+            FailLine(shown_, lineNo_,
+                     "found " + std::to_string(fields) + " field" + (fields == 1 ? "" : "s") +
+                         ", the header has " + std::to_string(roles_.size()));
+        sink_.Row(frameMs_, distance_, loop_);
+    }
+
+    // A finite number of 0 or more. An empty field gives NaN where it is
+    // allowed, and is refused elsewhere.
+    double Amount(std::string_view field, bool distance)
+    {
+        const std::string column = distance ? std::string(kColumnDistance) : ColumnName(column_);
+        if (field.empty()) {
+            if (!distance)
+                FailLine(shown_, lineNo_, column + " is empty");
+            return std::nan("");
+        }
+        std::string_view digits = field;
+        if (digits.front() == '+')
+            digits.remove_prefix(1);
+        double value = 0.0;
+        const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
+        if (result.ec == std::errc::result_out_of_range)
+            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is out of range");
+        if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
+            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is not a number");
+        if (!std::isfinite(value))
+            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is not finite");
+        if (value < 0.0)
+            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is negative");
+        return value;
+    }
+
+    int Loop(std::string_view field)
+    {
+        if (field.empty())
+            return -1;
+        long long value = 0;
+        const auto result = std::from_chars(field.data(), field.data() + field.size(), value);
+        const bool whole =
+            result.ptr == field.data() + field.size() &&
+            (result.ec == std::errc() || result.ec == std::errc::result_out_of_range);
+        if (!whole || field.front() == '-')
+            FailLine(shown_, lineNo_,
+                     "loop " + QuotedValue(field) + " is not a whole number of 0 or more");
+        if (result.ec != std::errc() || value > kMaxRunLoops)
+            FailLine(shown_, lineNo_,
+                     "loop " + QuotedValue(field) + " is too large: at most " +
+                         std::to_string(kMaxRunLoops));
+        return static_cast<int>(value);
+    }
+
+    static constexpr std::size_t kRowsBeforeHint = 1024;
+
+    const std::string& shown_;
+    const std::string column_;
+    FrameSink& sink_;
+    const std::uint64_t totalBytes_;
+    std::string pending_;
+    std::uint64_t lineNo_ = 0;
+    std::uint64_t consumed_ = 0; // bytes of the lines passed to Line()
+    std::uint64_t headerBytes_ = 0;
+    std::size_t rows_ = 0;
+    bool haveHeader_ = false;
+    std::vector<Role> roles_; // one per column
+    std::size_t lastRole_ = 0;
+    FramesCsvLayout layout_;
+    double frameMs_ = 0.0;
+    double distance_ = 0.0;
+    int loop_ = -1;
 };
 
-Header ReadHeader(std::string_view line, const std::string& frameColumn, const std::string& file,
-                  int lineNo)
-{
-    Header h;
-    std::string names;
-    FieldReader reader(line, file, lineNo);
-    std::string_view field;
-    while (reader.Next(&field)) {
-        const std::string name = Unquote(field);
-        auto claim = [&](std::size_t* slot) {
-            if (*slot != kAbsent)
-                FailFile(file, lineNo, "column " + Quoted(name) + " appears twice");
-            *slot = h.fields;
-        };
-        if (name == frameColumn)
-            claim(&h.frameMs);
-        else if (name == "distance")
-            claim(&h.distance);
-        else if (name == "loop")
-            claim(&h.loop);
-        names += (names.empty() ? "" : ", ") + name;
-        ++h.fields;
+class ColumnsSink : public FrameSink {
+  public:
+    explicit ColumnsSink(FrameColumns& out) : out_(out) {}
+    void Begin(const FramesCsvLayout& layout) override
+    {
+        layout_ = layout;
     }
-    if (h.frameMs == kAbsent)
-        FailFile(file, lineNo,
-                 "no frame-time column " + Quoted(frameColumn) + "; the columns are " + names +
-                     (frameColumn == kFrameMsColumn
-                          ? " (name the frame-time column in milliseconds with --column NAME)"
-                          : ""));
-    return h;
-}
+    void Row(double frameMs, double distance, int loop) override
+    {
+        out_.frameMs.push_back(frameMs);
+        if (layout_.distance)
+            out_.distance.push_back(distance);
+        if (layout_.loop)
+            out_.loop.push_back(loop);
+    }
+
+  private:
+    FrameColumns& out_;
+    FramesCsvLayout layout_;
+};
 
 } // namespace
+
+void ReadFramesCsvFile(const std::string& path, const std::string& shownName,
+                       const std::string& frameColumn, FrameSink& sink)
+{
+    InputFile file;
+    std::string error;
+    Check(file.Open(path, shownName, &error), error);
+    CsvReader reader(shownName, frameColumn, sink, file.Size());
+    std::vector<char> piece(kCsvPieceBytes);
+    while (true) {
+        std::size_t got = 0;
+        Check(file.Read(piece.data(), piece.size(), &got, &error), error);
+        if (got == 0)
+            break;
+        reader.Feed(piece.data(), got);
+    }
+    reader.Finish();
+}
 
 FrameColumns ParseFramesCsv(std::string_view text, const std::string& shownName,
                             const std::string& frameColumn)
 {
-    const std::string column = frameColumn.empty() ? kFrameMsColumn : frameColumn;
-    if (text.substr(0, 3) == "\xEF\xBB\xBF")
-        text.remove_prefix(3);
-
     FrameColumns out;
-    Header header;
-    bool haveHeader = false;
-    int lineNo = 0;
-    const char* at = text.data();
-    const char* const end = text.data() + text.size();
-    while (at < end) {
-        const char* newline = static_cast<const char*>(std::memchr(at, '\n', end - at));
-        const char* lineEnd = newline ? newline : end;
-        std::string_view line(at, static_cast<std::size_t>(lineEnd - at));
-        at = newline ? newline + 1 : end;
-        ++lineNo;
-        if (Trim(line).empty())
-            continue;
-        if (!haveHeader) {
-            header = ReadHeader(line, column, shownName, lineNo);
-            haveHeader = true;
-            continue;
-        }
-        FieldReader reader(line, shownName, lineNo);
-        std::string_view field;
-        std::size_t index = 0;
-        double frameMs = 0.0;
-        double distance = 0.0;
-        int loop = -1;
-        while (reader.Next(&field)) {
-            if (index == header.frameMs)
-                frameMs = ParseAmount(field, column.c_str(), false, shownName, lineNo);
-            else if (index == header.distance)
-                distance = ParseAmount(field, "distance", true, shownName, lineNo);
-            else if (index == header.loop)
-                loop = ParseLoop(field, shownName, lineNo);
-            ++index;
-        }
-        if (index != header.fields)
-            FailFile(shownName, lineNo,
-                     "found " + std::to_string(index) + " fields, the header has " +
-                         std::to_string(header.fields));
-        out.frameMs.push_back(frameMs);
-        if (header.distance != kAbsent)
-            out.distance.push_back(distance);
-        if (header.loop != kAbsent)
-            out.loop.push_back(loop);
-    }
-    if (!haveHeader)
-        FailFile(shownName, "empty file; expected a header line naming the columns");
-    if (out.frameMs.empty())
-        FailFile(shownName, "no frames: the header is not followed by any row");
+    ColumnsSink sink(out);
+    CsvReader reader(shownName, frameColumn, sink, text.size());
+    reader.Feed(text.data(), text.size());
+    reader.Finish();
     return out;
 }

@@ -36,32 +36,40 @@ Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& 
 {
     Report report;
     report.warmup = warmup;
-    std::vector<double> all;
-    std::size_t stutters = 0;
     const std::size_t binCount = path.known ? path.bins.bins.size() : 0;
-    std::vector<std::vector<double>> binFrames(binCount);
     report.bins.resize(binCount);
     for (std::size_t b = 0; b < binCount; ++b)
         report.bins[b].bin = path.bins.bins[b];
-    double longest = -1.0;
 
+    // One buffer holds the frame times after the warm-up, run by run: each
+    // run's summary reorders its own part, the overall one the whole, and
+    // then it holds the placed frames bin by bin.
+    std::size_t kept = 0;
+    for (const AnalysedRun& a : set.analysed)
+        kept += a.data->columns.frameMs.size() - a.warmup;
+    std::vector<double> buffer;
+    buffer.reserve(kept);
+    std::size_t stutters = 0;
+    double longest = -1.0;
     for (std::size_t r = 0; r < set.analysed.size(); ++r) {
         const AnalysedRun& a = set.analysed[r];
         const std::vector<double>& ms = a.data->columns.frameMs;
         RunFigures run;
         run.run = a.data;
         run.warmupFrames = a.warmup;
-        std::vector<double> own(ms.begin() + static_cast<std::ptrdiff_t>(a.warmup), ms.end());
         for (std::size_t i = 0; i < a.warmup; ++i)
             run.warmupSeconds += ms[i] / 1000.0;
+        const std::size_t from = buffer.size();
         std::size_t ownStutters = 0;
         int lastLoop = -1;
         for (std::size_t i = a.warmup; i < ms.size(); ++i) {
+            buffer.push_back(ms[i]);
             ownStutters += a.stutters[i] ? 1 : 0;
             const int bin = a.place.bin[i];
             if (bin >= 0) {
-                binFrames[static_cast<std::size_t>(bin)].push_back(ms[i]);
-                report.bins[static_cast<std::size_t>(bin)].stutters += a.stutters[i] ? 1 : 0;
+                BinReport& b = report.bins[static_cast<std::size_t>(bin)];
+                ++b.frames;
+                b.stutters += a.stutters[i] ? 1 : 0;
                 if (a.place.loop[i] != lastLoop) {
                     ++run.loops;
                     lastLoop = a.place.loop[i];
@@ -73,28 +81,34 @@ Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& 
             }
         }
         stutters += ownStutters;
-        if (set.analysed.size() > 1) {
-            all.insert(all.end(), own.begin(), own.end());
-            run.summary = SummarizeFrames(own, ownStutters);
-        } else {
-            all.swap(own);
-        }
+        if (set.analysed.size() > 1)
+            run.summary = SummarizeFrames(buffer.data() + from, buffer.size() - from, ownStutters);
         report.runs.push_back(run);
     }
-    report.summary = SummarizeFrames(all, stutters);
+    report.summary = SummarizeFrames(buffer, stutters);
     if (report.runs.size() == 1)
         report.runs.front().summary = report.summary;
+
+    std::vector<std::size_t> start(binCount + 1, 0);
+    for (std::size_t b = 0; b < binCount; ++b)
+        start[b + 1] = start[b] + report.bins[b].frames;
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const AnalysedRun& a : set.analysed) {
+        const std::vector<double>& ms = a.data->columns.frameMs;
+        for (std::size_t i = a.warmup; i < ms.size(); ++i)
+            if (a.place.bin[i] >= 0)
+                buffer[next[static_cast<std::size_t>(a.place.bin[i])]++] = ms[i];
+    }
     for (std::size_t b = 0; b < binCount; ++b) {
         BinReport& out = report.bins[b];
-        std::vector<double>& frames = binFrames[b];
-        out.frames = frames.size();
-        if (frames.empty()) {
+        double* frames = buffer.data() + start[b];
+        if (out.frames == 0) {
             out.medianMs = out.p99Ms = out.worstMs = std::nan("");
             continue;
         }
-        out.worstMs = *std::max_element(frames.begin(), frames.end());
-        out.p99Ms = NearestRankInPlace(frames, 0.99);
-        out.medianMs = MedianInPlace(frames);
+        out.worstMs = *std::max_element(frames, frames + out.frames);
+        out.p99Ms = NearestRankInPlace(frames, out.frames, 0.99);
+        out.medianMs = MedianInPlace(frames, out.frames);
     }
     report.stability = LoopStability(set.loops);
     return report;

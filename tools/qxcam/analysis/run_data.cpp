@@ -9,8 +9,10 @@
 
 #include "analysis/stutters.h"
 #include "file_io.h"
+#include "message_text.h"
 #include "path_file.h"
 #include "path_identity.h"
+#include "run_data_format.h"
 #include "tool_error.h"
 
 namespace fs = std::filesystem;
@@ -26,7 +28,7 @@ std::vector<std::string> CsvFilesIn(const std::string& folder)
             names.push_back(it->path().filename().string());
     if (ec)
         FailFile(folder, "cannot read the folder: " + ec.message());
-    std::sort(names.begin(), names.end());
+    std::sort(names.begin(), names.end(), NaturalLess);
     if (names.empty())
         FailFile(folder, "the folder holds no .csv file");
     std::vector<std::string> files;
@@ -41,10 +43,95 @@ std::string PathOf(const RunData& run)
     return (p.pathName.empty() ? std::string("a path") : p.pathName) + " (" + p.pathHash + ")";
 }
 
+// Places one frame: the rule of run_data.h. Answers whether its loop column
+// disagreed with its distance.
+bool PlaceFrame(const PathBins& bins, double distance, int loopColumn, std::int32_t* loop,
+                std::int32_t* bin, float* along, const std::string& shown, std::size_t frame)
+{
+    const double length = bins.loopLength;
+    const double loops = distance / length;
+    if (loops >= kMaxRunLoops)
+        FailFile(shown, fmt::format("the distance {} of frame {} lies more than {} loops along "
+                                    "the path",
+                                    NumberText(distance), frame, kMaxRunLoops));
+    int k = static_cast<int>(loops);
+    bool disagrees = false;
+    if (loopColumn >= 0) {
+        const double offset = distance - loopColumn * length;
+        disagrees = offset < -kLoopSlack * length || offset > (1.0 + kLoopSlack) * length;
+        if (!disagrees)
+            k = loopColumn;
+    }
+    const double inLoop = std::clamp(distance - k * length, 0.0, length);
+    *loop = k;
+    *bin = BinAt(bins, inLoop);
+    *along = static_cast<float>(inLoop);
+    return disagrees;
+}
+
+// Reads a CSV into a run: the frame times, and the places when `bins` is
+// given and the distances are known.
+class RunSink : public FrameSink {
+  public:
+    RunSink(RunData& run, const PathBins* bins, double speed)
+        : run_(run), bins_(bins), speed_(speed)
+    {
+    }
+    void Begin(const FramesCsvLayout& layout) override
+    {
+        run_.distanceColumn = layout.distance;
+        run_.derivedDistance = !layout.distance && speed_ > 0.0;
+        run_.derivedSpeed = run_.derivedDistance ? speed_ : 0.0;
+        placing_ = bins_ != nullptr && (layout.distance || run_.derivedDistance);
+        loopColumn_ = layout.loop;
+    }
+    void Reserve(std::size_t rows) override
+    {
+        run_.columns.frameMs.reserve(rows);
+        if (placing_) {
+            run_.place.loop.reserve(rows);
+            run_.place.bin.reserve(rows);
+            run_.place.along.reserve(rows);
+        }
+    }
+    void Row(double frameMs, double distance, int loop) override
+    {
+        run_.columns.frameMs.push_back(frameMs);
+        if (!placing_)
+            return;
+        if (run_.derivedDistance) {
+            distance = speed_ * ms_ / 1000.0;
+            ms_ += frameMs;
+        }
+        std::int32_t k = -1, bin = -1;
+        float along = std::nanf("");
+        if (!std::isnan(distance) && PlaceFrame(*bins_, distance, loopColumn_ ? loop : -1, &k, &bin,
+                                                &along, run_.shown, run_.columns.frameMs.size()))
+            ++run_.loopMismatches;
+        run_.place.loop.push_back(k);
+        run_.place.bin.push_back(bin);
+        run_.place.along.push_back(along);
+    }
+
+  private:
+    RunData& run_;
+    const PathBins* bins_;
+    double speed_;
+    double ms_ = 0.0; // the frame times so far
+    bool placing_ = false;
+    bool loopColumn_ = false;
+};
+
+void Unplace(Placement& p, std::size_t n)
+{
+    p.loop.assign(n, -1);
+    p.bin.assign(n, -1);
+    p.along.assign(n, std::nanf(""));
+}
+
 } // namespace
 
-std::vector<RunData> ReadRuns(const std::vector<std::string>& arguments, const RunOptions& options,
-                              ProvenanceFinder& finder)
+std::vector<RunData> ListRuns(const std::vector<std::string>& arguments, ProvenanceFinder& finder)
 {
     std::vector<std::string> files;
     for (const std::string& argument : arguments) {
@@ -60,11 +147,26 @@ std::vector<RunData> ReadRuns(const std::vector<std::string>& arguments, const R
     for (const std::string& file : files) {
         RunData run;
         run.shown = file;
-        run.columns = ParseFramesCsv(ReadWholeFile(file, file), file, options.column);
         run.provenance = finder.Find(file);
         runs.push_back(std::move(run));
     }
     return runs;
+}
+
+std::vector<const RunData*> ReadFrames(const std::vector<RunData*>& runs, const FlightPath& path,
+                                       const RunOptions& options)
+{
+    std::vector<const RunData*> unplaced;
+    for (RunData* run : runs) {
+        double speed = options.speed > 0.0 ? options.speed : run->provenance.speed;
+        if (!(speed > 0.0) || !std::isfinite(speed))
+            speed = 0.0;
+        RunSink sink(*run, path.known ? &path.bins : nullptr, speed);
+        ReadFramesCsvFile(run->shown, run->shown, options.column, sink);
+        if (!run->distanceColumn && !run->derivedDistance)
+            unplaced.push_back(run);
+    }
+    return unplaced;
 }
 
 FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions& options)
@@ -90,7 +192,7 @@ FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions
         if (named && named->provenance.pathHash != path.hash)
             FailFile(named->shown, "flew " + PathOf(*named) + ", not --path " + path.shown + " (" +
                                        path.hash + ")");
-        path.name = fs::path(path.shown).stem().string();
+        path.name = ShowableText(fs::path(path.shown).stem().string());
     } else {
         const RunData* withFile = named;
         for (const RunData* run : runs)
@@ -114,7 +216,8 @@ FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions
             FailFile(p.pathFile, "the path file has changed since " + withFile->shown +
                                      " flew it: its hash is " + path.hash +
                                      ", the stats JSON says " + p.pathHash);
-        path.name = p.pathName.empty() ? fs::path(path.shown).stem().string() : p.pathName;
+        path.name =
+            p.pathName.empty() ? ShowableText(fs::path(path.shown).stem().string()) : p.pathName;
     }
     path.file = path.shown;
     std::string error;
@@ -127,92 +230,81 @@ FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions
     return path;
 }
 
-std::vector<const RunData*> DeriveDistances(std::vector<RunData*> runs, const RunOptions& options)
-{
-    std::vector<const RunData*> unplaced;
-    for (RunData* run : runs) {
-        FrameColumns& c = run->columns;
-        if (!c.distance.empty())
-            continue;
-        const double speed = options.speed > 0.0 ? options.speed : run->provenance.speed;
-        if (!(speed > 0.0) || !std::isfinite(speed)) {
-            unplaced.push_back(run);
-            continue;
-        }
-        c.distance.resize(c.frameMs.size());
-        double ms = 0.0;
-        for (std::size_t i = 0; i < c.frameMs.size(); ++i) {
-            c.distance[i] = speed * ms / 1000.0;
-            ms += c.frameMs[i];
-        }
-        run->derivedDistance = true;
-        run->derivedSpeed = speed;
-    }
-    return unplaced;
-}
-
 Placement PlaceFrames(const RunData& run, const PathBins& bins)
 {
     const FrameColumns& c = run.columns;
     const std::size_t n = c.frameMs.size();
     Placement p;
-    p.loop.assign(n, -1);
-    p.bin.assign(n, -1);
-    p.along.assign(n, std::nan(""));
+    Unplace(p, n);
     if (c.distance.empty())
         return p;
-    const double length = bins.loopLength;
-    for (std::size_t i = 0; i < n; ++i) {
-        const double d = c.distance[i];
-        if (std::isnan(d))
-            continue;
-        if (d / length >= kMaxLoops)
-            FailFile(run.shown, fmt::format("the distance {} of frame {} lies more than {:g} "
-                                            "loops along the path",
-                                            d, i + 1, kMaxLoops));
-        const int loop =
-            !c.loop.empty() && c.loop[i] >= 0 ? c.loop[i] : static_cast<int>(d / length);
-        const double along = std::clamp(d - loop * length, 0.0, length);
-        p.loop[i] = loop;
-        p.bin[i] = BinAt(bins, along);
-        p.along[i] = along;
-    }
+    for (std::size_t i = 0; i < n; ++i)
+        if (!std::isnan(c.distance[i]))
+            PlaceFrame(bins, c.distance[i], c.loop.empty() ? -1 : c.loop[i], &p.loop[i], &p.bin[i],
+                       &p.along[i], run.shown, i + 1);
     return p;
 }
 
-AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule)
+namespace {
+
+// `held` is the run's own places when it has them for every frame (and
+// the path is known), to be moved or copied; else the run is placed from
+// its columns.
+template <typename Held>
+AnalysedRun Analyse(const RunData& run, Held&& held, const FlightPath& path, const WarmupRule& rule)
 {
     AnalysedRun a;
     a.data = &run;
     const std::vector<double>& ms = run.columns.frameMs;
     a.stutters = FindStutters(ms);
-    if (path.known) {
+    bool placed = false;
+    if (path.known && run.place.bin.size() == ms.size() && !ms.empty()) {
+        a.place = std::forward<Held>(held);
+        placed = true;
+    } else if (path.known && !run.columns.distance.empty()) {
         a.place = PlaceFrames(run, path.bins);
+        placed = true;
     } else {
-        a.place.loop.assign(ms.size(), -1);
-        a.place.bin.assign(ms.size(), -1);
-        a.place.along.assign(ms.size(), std::nan(""));
+        Unplace(a.place, ms.size());
     }
-    const bool placed = path.known && !run.columns.distance.empty();
-    a.warmup =
-        WarmupFrames(rule, ms, a.stutters, placed ? a.place.loop : std::vector<int>(), run.shown);
+    static const std::vector<std::int32_t> kNoLoops;
+    a.warmup = WarmupFrames(rule, ms, a.stutters, placed ? a.place.loop : kNoLoops, run.shown);
     for (std::size_t i = 0; i < a.warmup; ++i) {
         a.place.loop[i] = -1;
         a.place.bin[i] = -1;
-        a.place.along[i] = std::nan("");
+        a.place.along[i] = std::nanf("");
     }
     return a;
+}
+
+} // namespace
+
+AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule)
+{
+    AnalysedRun a = Analyse(run, std::move(run.place), path, rule);
+    run.place = Placement{};
+    return a;
+}
+
+AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule)
+{
+    return Analyse(run, run.place, path, rule);
 }
 
 std::vector<std::string> ProvenanceWarnings(const std::vector<const RunData*>& runs,
                                             const RunOptions& options)
 {
     std::vector<std::string> lines;
-    if (!options.pathFile.empty())
-        return lines;
-    for (const RunData* run : runs)
-        if (!run->provenance.known)
+    for (const RunData* run : runs) {
+        if (!run->provenance.known && options.pathFile.empty())
             lines.push_back(run->shown + ": no stats JSON in its folder names this run; what it "
                                          "flew and ran on is unknown");
+        if (run->loopMismatches > 0)
+            lines.push_back(fmt::format(
+                "{}: the loop column disagrees with the distance on {} of {}; they are placed "
+                "by their distance",
+                run->shown, Counted(run->loopMismatches, "frame"),
+                Counted(run->columns.frameMs.size(), "frame")));
+    }
     return lines;
 }

@@ -1,8 +1,9 @@
 // Runs as the analysis commands take them: frames CSV files (or folders
 // holding them) with their provenance, the path they flew, and each
-// frame's distance along it.
+// frame's place on it.
 //
-// - A folder stands for every .csv file in it, in name order.
+// - A folder stands for every .csv file in it, in natural order
+//   (run_data_format.h: run-2.csv before run-12.csv).
 // - The path is --path when given, else the path file the runs' stats JSON
 //   names. Runs whose paths differ (by the path file's hash) are refused, as
 //   is a --path other than the one a run's stats JSON names, or a path file
@@ -13,12 +14,21 @@
 //   starts and advances by each frame's time at the run's speed (--speed,
 //   else the stats JSON's), so frame i is placed at
 //   speed * (frame_ms[0] + ... + frame_ms[i - 1]) / 1000.
-// - A frame's loop is the CSV's loop column when it has one, else
-//   floor(distance / loop length); its distance along the loop is its
-//   distance less that many loop lengths (kept within the loop).
+// - A frame's loop is the CSV's loop column when it has one and the column
+//   agrees with the distance (the distance lies within that loop, give or
+//   take kLoopSlack of a loop), else floor(distance / loop length); its
+//   distance along the loop is its distance less that many loop lengths
+//   (kept within the loop), its bin the one that distance falls in
+//   (path_bins.h). Frames whose loop column disagrees are counted, and
+//   warned of.
+//
+// What a run keeps of each frame: its time (a double) and its place (loop,
+// bin, and the distance along the loop as a float, which only the pictures
+// use): 20 bytes, and 1 more for its stutter flag once analysed.
 #ifndef QXCAM_ANALYSIS_RUN_DATA_H
 #define QXCAM_ANALYSIS_RUN_DATA_H
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -34,11 +44,26 @@ struct RunOptions {
     double binLength = 0.0; // --bin-length, 0 for the segments
 };
 
+// Where each frame lies: its loop and its bin, -1 for both when it has no
+// distance (or none is known).
+struct Placement {
+    std::vector<std::int32_t> loop;
+    std::vector<std::int32_t> bin;
+    std::vector<float> along; // distance along the loop, NaN when not placed
+};
+
 struct RunData {
     std::string shown; // the CSV as named (a folder's files as folder/name)
+    // The frame times, and, for a run built in memory rather than read,
+    // the distance and loop columns to place its frames by.
     FrameColumns columns;
-    bool derivedDistance = false; // columns.distance came from the frame times
+    bool distanceColumn = false;  // the CSV has a distance column
+    bool derivedDistance = false; // the distances come from the frame times
     double derivedSpeed = 0.0;    // at this speed
+    // The frames' places, made as the CSV is read when the path is known;
+    // AnalyseRun takes them over.
+    Placement place;
+    std::size_t loopMismatches = 0; // frames whose loop column disagrees
     Provenance provenance;
 };
 
@@ -53,30 +78,30 @@ struct FlightPath {
     PathBins bins;
 };
 
-// Reads every run an argument names. Throws ToolError for a missing or
-// unreadable file, a folder without .csv files, and anything the frames
-// CSV reader refuses.
-std::vector<RunData> ReadRuns(const std::vector<std::string>& arguments, const RunOptions& options,
-                              ProvenanceFinder& finder);
+// The runs the arguments name, each with its provenance; their frames are
+// not read yet. Throws ToolError for a folder without .csv files or one
+// that cannot be listed.
+std::vector<RunData> ListRuns(const std::vector<std::string>& arguments, ProvenanceFinder& finder);
 
 // The path of all these runs (see above); `known` is false when neither
 // --path nor any stats JSON names one. The bins are the segments, or of
 // options.binLength. Throws ToolError on the refusals listed above.
 FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions& options);
 
-// Gives every run without a distance column the distances derived from its
-// frame times. Returns the runs that stay without distances (no speed
-// known).
-std::vector<const RunData*> DeriveDistances(std::vector<RunData*> runs, const RunOptions& options);
+// Reads each run's frames CSV in pieces: its frame times, and, where the
+// path is known and the distances are (a distance column, or a speed to
+// derive them by), each frame's place. Returns the runs that stay without
+// distances. Throws ToolError for a missing or unreadable file, anything
+// the frames CSV reader refuses, and a distance past kMaxRunLoops loops.
+std::vector<const RunData*> ReadFrames(const std::vector<RunData*>& runs, const FlightPath& path,
+                                       const RunOptions& options);
 
-// Where each frame lies: its loop and its bin, -1 for both when it has no
-// distance. Throws ToolError for a distance past kMaxLoops loops.
-struct Placement {
-    std::vector<int> loop;
-    std::vector<int> bin;
-    std::vector<double> along; // distance along the loop, NaN when not placed
-};
-constexpr double kMaxLoops = 1e9;
+// How far a distance may lie outside the loop its loop column names, as a
+// share of the loop, before the column counts as disagreeing.
+constexpr double kLoopSlack = 0.01;
+
+// The places of a run built in memory, from its distance and loop columns.
+// Throws ToolError for a distance past kMaxRunLoops loops.
 Placement PlaceFrames(const RunData& run, const PathBins& bins);
 
 // A run made ready for the figures: its stutters over all its frames, its
@@ -88,10 +113,15 @@ struct AnalysedRun {
     std::size_t warmup = 0; // frames left out at the start
     Placement place;
 };
+// Takes over the places a read run holds, which leaves the run without
+// them; a run built in memory is placed from its columns.
+AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule);
+// The same for a run that stays as it is: its places are copied.
 AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule);
 
 // One warning line for each run whose provenance is unknown, unless --path
-// was given (which then stands for it).
+// was given (which then stands for it), and for each run whose loop column
+// disagrees with its distances.
 std::vector<std::string> ProvenanceWarnings(const std::vector<const RunData*>& runs,
                                             const RunOptions& options);
 

@@ -13,7 +13,7 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
     std::vector<RunData*> mutableRuns;
     for (const std::vector<std::string>& arguments : sides) {
         RunSet side;
-        side.runs = ReadRuns(arguments, options, finder);
+        side.runs = ListRuns(arguments, finder);
         loaded.sides.push_back(std::move(side));
     }
     for (RunSet& side : loaded.sides)
@@ -22,7 +22,7 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
             mutableRuns.push_back(&run);
         }
     loaded.path = ResolvePath(all, options);
-    const std::vector<const RunData*> unplaced = DeriveDistances(mutableRuns, options);
+    const std::vector<const RunData*> unplaced = ReadFrames(mutableRuns, loaded.path, options);
     if (mustPlace) {
         if (!loaded.path.known)
             FailFile(all.front()->shown, "the path this run flew is unknown (no stats JSON in its "

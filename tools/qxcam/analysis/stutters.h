@@ -7,13 +7,16 @@
 // A frame is a stutter when it takes more than kStutterFactor times the
 // median of the frames in its window: the kStutterHalfWindow frames before
 // it, itself and the kStutterHalfWindow after it (fewer at the ends of the
-// run). Being part of its own window, one long frame among short ones still
-// stands out, while a slow stretch of many frames does not.
+// run; the median of an even count is the mean of the middle two). Being
+// part of its own window, one long frame among short ones still stands out,
+// while a slow stretch of many frames does not.
 constexpr int kStutterHalfWindow = 15;
 constexpr double kStutterFactor = 2.0;
 
-// One flag per frame (1 for a stutter). Linear in the frames: the window
-// is kept sorted as it slides.
+// One flag per frame (1 for a stutter). Linear in the frames, and one
+// comparison for most of them: a frame within twice a lower bound of its
+// window's median is no stutter, and only the others are counted against
+// their window.
 std::vector<char> FindStutters(const std::vector<double>& frameMs);
 
 #endif

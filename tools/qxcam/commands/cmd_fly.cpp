@@ -19,6 +19,7 @@
 #include "formats/number_text.h"
 #include "message_text.h"
 #include "qxKernel.h"
+#include "run_data_format.h"
 #include "run_limits.h"
 #include "tool_error.h"
 
@@ -28,10 +29,13 @@ struct FlyOptions {
     std::string file;
     float speed = 75.0f;
     float bank = 5.0f;
-    int loops = 1;
+    long long loops = 1;
     std::string dt = "1/60";
-    std::string csv; // empty: a table on standard output
+    std::string csv; // the frames CSV; empty: a table on standard output
 };
+
+// The most loops a run may last.
+constexpr long long kMaxFlyLoops = 1000000;
 
 // The CSV is written whenever this much of it is waiting.
 constexpr std::size_t kCsvPiece = 1 << 20;
@@ -39,7 +43,8 @@ constexpr std::size_t kCsvPiece = 1 << 20;
 struct FlyFrame {
     long frame;
     double time;
-    float distance; // along the path from knot 0, in the current loop
+    double frameMs;
+    double distance; // flown in the run, over the loops (run_data_format.h)
     int segment;
     int loop;
     qxVec3 position;
@@ -49,8 +54,8 @@ struct FlyFrame {
 
 std::string CsvRow(const FlyFrame& f)
 {
-    return fmt::format("{},{:.6f},{},{},{},{},{},{},{:.7f},{:.7f},{:.7f},{:.7f},{}\n", f.frame,
-                       f.time, FloatText(f.distance), f.segment, f.loop, FloatText(f.position.x),
+    return fmt::format("{},{:.6f},{},{},{},{},{},{},{},{:.7f},{:.7f},{:.7f},{:.7f},{}\n", f.frame,
+                       f.time, f.frameMs, f.distance, f.loop, f.segment, FloatText(f.position.x),
                        FloatText(f.position.y), FloatText(f.position.z), f.orientation.x,
                        f.orientation.y, f.orientation.z, f.orientation.w, FloatText(f.progress));
 }
@@ -64,7 +69,15 @@ std::string TableRow(const FlyFrame& f)
                        f.orientation.w, f.progress);
 }
 
-const char* kCsvHeader = "frame,time,distance,segment,loop,px,py,pz,qx,qy,qz,qw,progress\n";
+// The run-data columns, then the camera's own.
+std::string CsvHeader()
+{
+    std::vector<std::string> columns = {kColumnFrame, kColumnTime, kColumnFrameMs};
+    columns.insert(columns.end(), kPlaceFramesColumns.begin(), kPlaceFramesColumns.end());
+    for (const char* own : {"px", "py", "pz", "qx", "qy", "qz", "qw", "progress"})
+        columns.emplace_back(own);
+    return FramesCsvHeader(columns);
+}
 
 std::string TableHeader()
 {
@@ -81,8 +94,9 @@ void CheckOptions(const FlyOptions& options, double* dt)
              ": give a frame time above 0, such as 0.02 or 1/60");
     CheckSpeed(options.speed);
     CheckBank(options.bank);
-    if (options.loops < 1)
-        Fail("--loops " + std::to_string(options.loops) + ": a run lasts at least one loop");
+    if (options.loops < 1 || options.loops > kMaxFlyLoops)
+        Fail("--loops " + std::to_string(options.loops) +
+             ": give a whole number of loops from 1 to " + std::to_string(kMaxFlyLoops));
 }
 
 // Refuses a run that would not end, or would take too long, before it
@@ -103,7 +117,7 @@ double CheckRunEnds(const Flight& flight, const FlyOptions& options, float dt)
     double loop = 0.0;
     for (float chord : chords)
         loop += chord;
-    const double expected = options.loops * loop / step;
+    const double expected = static_cast<double>(options.loops) * loop / step;
     if (expected > kMaxRunFrames)
         FailFile(options.file, fmt::format("at {} the run would take {:.0f} frames, more than "
                                            "{:.0f}; raise --speed or --dt",
@@ -140,13 +154,14 @@ void RunFly(const FlyOptions& options)
 
     ApplyBank(options.bank);
     quorFlyCam_SetSpeed(options.speed);
-    quorFlyCam_SetNumLoops(options.loops);
+    quorFlyCam_SetNumLoops(static_cast<int>(options.loops));
+    const std::vector<double> knotDistance = ChordDistances(flight.knots);
 
     std::unique_ptr<PendingOutput> csv;
     std::string csvText;
     if (!options.csv.empty()) {
         csv = std::make_unique<PendingOutput>(options.csv, std::vector<std::string>{options.file});
-        csvText = kCsvHeader;
+        csvText = CsvHeader();
     } else {
         PrintOut(TableHeader());
     }
@@ -167,12 +182,11 @@ void RunFly(const FlyOptions& options)
         FlyFrame f{};
         f.frame = frame;
         f.time = static_cast<double>(frame) * dtSeconds;
+        f.frameMs = dtSeconds * 1000.0;
         f.loop = quorFlyCam_GetLoop();
         f.progress = quorFlyCam_GetProgress();
-        const float run = f.progress / 100.0f * flight.length;
-        f.distance = std::fmax(
-            0.0f, std::fmin(run - static_cast<float>(f.loop) * flight.length, flight.length));
-        f.segment = SegmentAt(flight, f.distance);
+        f.distance = CameraRunDistance(f.progress, flight.length);
+        f.segment = SegmentAtRunDistance(knotDistance, f.distance);
         quorFlyCam_GetPosition(&f.position);
         f.orientation = LibraryQuatFromView(view);
         if (csv) {
@@ -211,8 +225,9 @@ Command AddFly(CLI::App& app)
     command->add_option("--loops", options->loops, "loops the run lasts")->capture_default_str();
     command->add_option("--dt", options->dt, "frame time in seconds, such as 0.02 or 1/60")
         ->capture_default_str();
-    command->add_option("--csv", options->csv,
-                        "write the frames to this CSV file instead (- for stdout)");
+    command->add_option("--frames-csv,--csv", options->csv,
+                        "write the frames as a frames CSV of run data to this file instead (- "
+                        "for standard output); --csv is another name for it");
     return {command,
             [options] {
                 RunFly(*options);

@@ -102,16 +102,3 @@ std::vector<float> LoopChords(const KnotList& knots)
         chords.push_back(static_cast<float>(chord));
     return chords;
 }
-
-int SegmentAt(const Flight& flight, float distanceInLoop)
-{
-    const int segments = static_cast<int>(flight.knots.size()) - 1;
-    if (segments < 1)
-        return 0;
-    // Knot distances rise along the array; the last knot closes the loop.
-    const auto begin = flight.knotDistance.begin();
-    const auto end = begin + segments;
-    const auto above = std::lower_bound(begin, end, distanceInLoop);
-    const int segment = static_cast<int>(above - begin) - 1;
-    return std::clamp(segment, 0, segments - 1);
-}

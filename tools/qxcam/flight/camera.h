@@ -78,8 +78,4 @@ void ApplyBank(float bank);
 // none for no knots.
 std::vector<float> LoopChords(const KnotList& knots);
 
-// The segment a distance along the loop lies on: the last knot whose
-// distance is below it (segment 0 for distances of 0 or less).
-int SegmentAt(const Flight& flight, float distanceInLoop);
-
 #endif
