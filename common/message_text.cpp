@@ -49,6 +49,14 @@ std::string NumberText(double value)
     return text;
 }
 
+std::string ShownValue(std::string_view value)
+{
+    bool plain = !value.empty() && value.size() <= kQuotedValueLimit;
+    for (char c : value)
+        plain = plain && c > ' ' && c < 0x7F && c != '"' && c != ',';
+    return plain ? std::string(value) : QuotedValue(value);
+}
+
 std::string FileMessage(const std::string& file, int line, const std::string& what)
 {
     if (line > 0)

@@ -20,6 +20,11 @@ constexpr std::size_t kQuotedValueLimit = 60;
 // escape counts as the characters it takes), as `"first ones..." (N bytes)`.
 std::string QuotedValue(std::string_view value);
 
+// A value for a message: as it is when it is short (kQuotedValueLimit
+// characters at most) and plain (printable ASCII without blanks, quotes or
+// commas), else QuotedValue.
+std::string ShownValue(std::string_view value);
+
 // The text as valid UTF-8: well-formed sequences stay as they are, every
 // other byte becomes the four characters \xNN. The result can go into JSON
 // and onto cairo pictures; text that is already UTF-8 comes back unchanged.

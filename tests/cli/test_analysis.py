@@ -261,6 +261,49 @@ class ReportTests(AnalysisTestCase):
         self.assertNotIn(" segment ", result.stdout)
 
 
+    def test_what_the_input_holds_is_said_in_bounds(self):
+        """A loop column at odds with the distance is warned of with its
+        count; a huge frame time and a single frame print short."""
+        frames = self.flight.frames(3, 5)
+        stuck = [(ms, d, 0, s) for ms, d, _, s in frames]
+        write_run(self.path("stuck"), "run", stuck, self.sample)
+        result = self.qxcam("report", self.path("stuck"), "--warmup", "none")
+        later = sum(1 for _, d, _, _ in frames if d > 1.01 * self.flight.length)
+        self.assertGreater(later, 0)
+        self.assertIn(f"the loop column disagrees with the distance on {later} frames of "
+                      f"{len(frames)} frames", result.stderr)
+        doc = self.json_of("report", self.path("stuck"), "--warmup", "none")
+        self.assertEqual(doc["stability"]["loops"], 3, "placed by their distance")
+
+        with open(self.path("huge.csv"), "w") as f:
+            f.write("frame_ms\n1e308\n")
+        text = self.qxcam("report", self.path("huge.csv")).stdout
+        self.assertIn("huge.csv: 1 frame, 0 loops,", text)
+        self.assertIn(" in 1e+305 s,", text)
+        self.assertIn("1e+308 ms", text)
+        self.assertLess(max(len(line) for line in text.splitlines()), 200)
+
+    def test_runs_in_natural_order_and_loops_from_one(self):
+        for name in ("run-10", "run-9", "run-1"):
+            write_run(self.path("runs"), name, self.flight.frames(2, len(name)), self.sample)
+        doc = self.json_of("report", self.path("runs"), "--warmup", "none")
+        self.assertEqual([os.path.basename(r["file"]) for r in doc["runs"]],
+                         ["run-1.csv", "run-9.csv", "run-10.csv"])
+        longest = doc["longest"]
+        self.assertIn(longest["loop"], (1, 2), "loops count from 1, as the text says")
+        text = self.qxcam("report", self.path("runs"), "--warmup", "none").stdout
+        self.assertIn(f"(loop {longest['loop']}, segment {longest['bin']})", text)
+
+    def test_unrelated_json_beside_the_runs_is_passed_over(self):
+        write_run(self.path("runs"), "run", self.flight.frames(2, 4), self.sample)
+        with open(self.path("runs", "big.json"), "w") as f:
+            f.write("[" + "1," * (9 << 20) + "1]")
+        with open(self.path("runs", "huge.json"), "w") as f:
+            f.write('{"schema": 1, "runs": [], "pad": "' + "x" * (17 << 20) + '"}')
+        doc = self.json_of("report", self.path("runs"))
+        self.assertEqual(doc["runs"][0]["provenance"]["path"]["name"], "sample")
+
+
 class CompareTests(AnalysisTestCase):
     def test_one_loop_against_one_loop_is_unknown(self):
         write_run(self.path("base"), "a", self.flight.frames(1, 1), self.sample)
@@ -476,6 +519,43 @@ class AnalysisBadInputTests(AnalysisTestCase):
             (["compare", good], ["NEW"]),
         ]
         self.expect_refusals(cases)
+
+    def test_hostile_runs_are_bounded_and_shown_short(self):
+        """A huge header, a huge value, numbers beyond every range: one short
+        line each, the input escaped and cut, the ranges named."""
+        good = write_run(self.path("good"), "a", self.flight.frames(2, 1), self.sample)
+
+        def put(name, data):
+            with open(self.path(name), "wb") as f:
+                f.write(data)
+            return self.path(name)
+
+        wide = put("wide.csv", b"frame," + b"x" * (3 << 20) + b"\n1\n")
+        value = put("value.csv", b"frame_ms\n1" + b"\x00" * 100000 + b"\n")
+        names = put("names.csv", ",".join(f"c{i}\x01" for i in range(5000)).encode() + b"\n1\n")
+        loop = put("loop.csv", b"frame_ms,distance,loop\n10,0,2147483647\n")
+        cases = [
+            (["report", wide], ["wide.csv:1:", "longer than 1048576 bytes"]),
+            (["report", value], ["value.csv:2:", "\\x00\\x00", "(100001 bytes)", "not a number"]),
+            (["report", names], ["names.csv:1:", "\"c0\\x01\"", "(5000 columns)"]),
+            (["report", loop], ["loop.csv:2:", "\"2147483647\" is too large", "1000000000"]),
+            (["report", good, "--bin-length", "1e-300"], ["--bin-length 1e-300", "100000 bins"]),
+            (["report", good, "--bin-length", "1e300"], ["--bin-length", "at most 1e+09"]),
+            (["report", good, "--speed", "1e300"], ["--speed", "at most 1e+09"]),
+            (["report", good, "--warmup", "99999999999loops"], ["--warmup", "1e+09"]),
+            (["report", good, "-o", self.path("nodir", "sub")],
+             ["sub", "nodir does not exist", "only the last folder"]),
+        ]
+        for args, words in cases:
+            with self.subTest(" ".join(map(str, args))[:100]):
+                result = run(*args)
+                self.assertEqual(result.returncode, 2, result.stdout[:500] + result.stderr[:500])
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr[:500])
+                self.assertLess(len(lines[0]), 1200)
+                for word in words:
+                    self.assertIn(word, lines[0])
+        self.assertFalse(os.path.exists(self.path("nodir")))
 
     def test_bad_ab_use(self):
         folder = self.path("ab")

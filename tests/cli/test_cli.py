@@ -457,8 +457,6 @@ class FlyTests(ToolTestCase):
         self.assertEqual(len(rows), 320)
         self.assertEqual([int(r["frame"]) for r in rows], list(range(1, 321)))
         # Frame 80 reaches knot 1 (distance 100, give or take float steps).
-        # At a knot's own distance the segment is still the one ending
-        # there, so the segments are checked on the frames either side.
         at_knot_1 = rows[79]
         self.assertEqual(rows[78]["segment"], "0")
         self.assertEqual(rows[80]["segment"], "1")
@@ -478,6 +476,13 @@ class FlyTests(ToolTestCase):
         self.assertIn("Average FPS     : 60.00", stdout)
         self.assertIn("Minimal FPS     : 60.00", stdout)
 
+    def test_a_distance_right_on_a_knot_is_in_the_segment_it_starts(self):
+        # 100 a frame on the square of 100-unit sides: every frame on a knot,
+        # as the viewer and the analysis count it.
+        rows, _ = self.fly_csv(self.square_file(), "--speed", "100", "--dt", "1")
+        self.assertEqual([(r["distance"], r["segment"]) for r in rows[:3]],
+                         [("100", "1"), ("200", "2"), ("300", "3")])
+
     def test_loops_speed_and_frame_time(self):
         rows, stdout = self.fly_csv(
             self.square_file(), "--loops", "3", "--speed", "100", "--dt", "0.05"
@@ -488,6 +493,26 @@ class FlyTests(ToolTestCase):
         self.assertAlmostEqual(float(rows[-2]["progress"]), 300.0, delta=0.01)
         self.assertAlmostEqual(float(rows[-1]["time"]), 241 * 0.05, delta=1e-6)
         self.assertIn("Average FPS     : 20.00", stdout)
+
+    def test_frames_csv_is_run_data_that_report_reads(self):
+        out = self.path("fly.csv")
+        self.ok("fly", SAMPLE, "--loops", "2", "--frames-csv", out)
+        with open(out) as f:
+            header = f.readline().strip().split(",")
+            rows = list(csv.DictReader(f, fieldnames=header))
+        self.assertEqual(header[:6], ["frame", "time", "frame_ms", "distance", "loop", "segment"])
+        length = self.info(SAMPLE)["length"]
+        # The distance is flown over the run: past the loop's length in loop 1.
+        second = [r for r in rows if r["loop"] == "1"]
+        self.assertGreater(float(second[0]["distance"]), length - 2.0)
+        self.assertGreater(float(second[-1]["distance"]), 2 * length - 2.0)
+        self.assertEqual({float(r["frame_ms"]) for r in rows}, {1000.0 / 60.0})
+        result = self.ok("report", out, "--path", SAMPLE, "--warmup", "none", "--json", "-")
+        doc = json.loads(result.stdout)
+        self.assertEqual(doc["runs"][0]["distance"], "column")
+        self.assertEqual(doc["summary"]["frames"], len(rows))
+        self.assertEqual(doc["stability"]["loops"], 2)
+        self.assertNotIn("disagrees", result.stderr)
 
     def test_runs_are_repeatable_and_the_table_matches_the_csv(self):
         sample_rows, _ = self.fly_csv(SAMPLE)

@@ -78,3 +78,19 @@ void WriteTextOutput(const std::string& target, const std::vector<std::string>& 
     out.WriteAll(text);
     out.Commit();
 }
+
+void MakeOutputFolder(const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    if (fs::is_directory(folder, ec))
+        return;
+    if (fs::exists(folder, ec))
+        FailFile(folder, "cannot make the folder: it is there and not a folder");
+    const fs::path parent = fs::path(folder).lexically_normal().parent_path();
+    if (!parent.empty() && !fs::is_directory(parent, ec))
+        FailFile(folder, "cannot make the folder: the folder " + parent.string() +
+                             " does not exist (only the last folder of the name is made)");
+    if (!fs::create_directory(folder, ec) && ec)
+        FailFile(folder, "cannot make the folder: " + ec.message());
+}

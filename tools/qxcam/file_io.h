@@ -24,6 +24,13 @@ void PrintOut(std::string_view text);
 // Flushes standard output, with PrintOut's error.
 void FlushStandardOutput();
 
+// The rule for an output folder (`-o DIR` of report, compare and ab): DIR
+// is made when it is missing, but only DIR itself, never its parents.
+// Throws ToolError ("DIR: cannot make the folder: ...") when its parent
+// folder does not exist, when DIR is there but not a folder, or when the
+// system refuses it.
+void MakeOutputFolder(const std::string& folder);
+
 // An absolute form of a path given on the command line.
 std::string AbsolutePath(const std::string& path);
 

@@ -4,19 +4,30 @@
 
 #include <fmt/format.h>
 
+#include "message_text.h"
+
+std::string FixedText(double value, int decimals)
+{
+    if (!std::isfinite(value))
+        return "-";
+    if (std::fabs(value) >= kFixedLimit)
+        return NumberText(value);
+    return fmt::format("{:.{}f}", value, decimals);
+}
+
 std::string MsText(double ms)
 {
-    return std::isfinite(ms) ? fmt::format("{:.2f}", ms) : "-";
+    return FixedText(ms, 2);
 }
 
 std::string FpsText(double fps)
 {
-    return std::isfinite(fps) ? fmt::format("{:.1f}", fps) : "-";
+    return FixedText(fps, 1);
 }
 
 std::string DistanceText(double distance)
 {
-    return std::isfinite(distance) ? fmt::format("{:.1f}", distance) : "-";
+    return FixedText(distance, 1);
 }
 
 nlohmann::json NumberJson(double v)
@@ -26,7 +37,10 @@ nlohmann::json NumberJson(double v)
 
 std::string ChangeText(double ratio)
 {
-    return std::isfinite(ratio) ? fmt::format("{:+.1f} %", (ratio - 1.0) * 100.0) : "-";
+    if (!std::isfinite(ratio))
+        return "-";
+    const double percent = (ratio - 1.0) * 100.0;
+    return (percent >= 0.0 ? "+" : "") + FixedText(percent, 1) + " %";
 }
 
 std::string PText(double p)
@@ -42,7 +56,7 @@ std::string BinName(const PathBin& bin)
 {
     if (bin.segment >= 0)
         return std::to_string(bin.segment);
-    return fmt::format("{:.0f}-{:.0f}", bin.from, bin.to);
+    return FixedText(bin.from, 0) + "-" + FixedText(bin.to, 0);
 }
 
 nlohmann::json ProvenanceJson(const Provenance& p)

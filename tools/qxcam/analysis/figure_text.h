@@ -1,5 +1,9 @@
 // Figures as the analysis commands print them, one rule each, so that the
-// report, compare and ab tables read alike.
+// report, compare and ab tables read alike. A figure has a fixed number of
+// decimals while it is below kFixedLimit, and beyond that NumberText's
+// six significant digits (message_text.h), so no input makes a line of
+// hundreds of digits; a number from the input in a message is NumberText,
+// a count with its noun is Counted.
 #ifndef QXCAM_ANALYSIS_FIGURE_TEXT_H
 #define QXCAM_ANALYSIS_FIGURE_TEXT_H
 
@@ -8,6 +12,12 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/run_data.h"
+
+constexpr double kFixedLimit = 1e9;
+
+// `decimals` decimals, or NumberText at kFixedLimit and beyond; "-" for a
+// value that is not finite.
+std::string FixedText(double value, int decimals);
 
 // Milliseconds with 2 decimals ("-" for NaN).
 std::string MsText(double ms);

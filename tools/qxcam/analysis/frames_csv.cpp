@@ -33,17 +33,6 @@ std::string_view Trim(std::string_view s)
     Fail(file + ":" + std::to_string(line) + ": " + what);
 }
 
-// A column's name in a message: as it is when it is short and plain, else
-// quoted and cut.
-std::string ColumnName(std::string_view name)
-{
-    const bool plain = !name.empty() && name.size() <= kQuotedValueLimit &&
-                       std::all_of(name.begin(), name.end(), [](char c) {
-                           return c > ' ' && c < 0x7F && c != '"' && c != ',';
-                       });
-    return plain ? std::string(name) : QuotedValue(name);
-}
-
 // Walks the fields of one line. A quoted field is handed out without its
 // quotes; its doubled quotes stay doubled (no number holds one, and the
 // header names are compared after unquoting them).
@@ -212,7 +201,7 @@ class CsvReader {
             }
             roles_.push_back(role);
             if (count < kShownColumns)
-                names += (names.empty() ? "" : ", ") + ColumnName(name);
+                names += (names.empty() ? "" : ", ") + ShownValue(name);
             ++count;
         }
         layout_.distance = std::find(roles_.begin(), roles_.end(), kDistance) != roles_.end();
@@ -305,7 +294,7 @@ class CsvReader {
     // allowed, and is refused elsewhere.
     double Amount(std::string_view field, bool distance)
     {
-        const std::string column = distance ? std::string(kColumnDistance) : ColumnName(column_);
+        const std::string column = distance ? std::string(kColumnDistance) : ShownValue(column_);
         if (field.empty()) {
             if (!distance)
                 FailLine(shown_, lineNo_, column + " is empty");

@@ -4,6 +4,8 @@
 #include <cmath>
 #include <string>
 
+#include "message_text.h"
+#include "run_data_format.h"
 #include "tool_error.h"
 
 namespace {
@@ -38,9 +40,8 @@ PathBins DistanceBins(const KnotList& knots, double length, const std::string& s
         Fail("--bin-length: the bin length must be a number above 0");
     const double count = std::ceil(out.loopLength / length);
     if (count > static_cast<double>(kMaxBins))
-        Fail("--bin-length: " + std::to_string(length) + " cuts the loop of " +
-             std::to_string(out.loopLength) + " into more than " + std::to_string(kMaxBins) +
-             " bins");
+        Fail("--bin-length " + NumberText(length) + ": it cuts the loop of " +
+             NumberText(out.loopLength) + " into more than " + std::to_string(kMaxBins) + " bins");
     const int bins = std::max(1, static_cast<int>(count));
     for (int i = 0; i < bins; ++i)
         out.bins.push_back({-1, i * length, std::min(out.loopLength, (i + 1) * length)});
@@ -49,6 +50,8 @@ PathBins DistanceBins(const KnotList& knots, double length, const std::string& s
 
 int BinAt(const PathBins& bins, double distanceInLoop)
 {
+    if (bins.segments)
+        return std::max(0, SegmentAtLoopDistance(bins.knotDistance, distanceInLoop));
     const auto above = std::upper_bound(bins.bins.begin(), bins.bins.end(), distanceInLoop,
                                         [](double d, const PathBin& bin) { return d < bin.from; });
     const int index = static_cast<int>(above - bins.bins.begin()) - 1;

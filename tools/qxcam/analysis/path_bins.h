@@ -37,8 +37,8 @@ PathBins DistanceBins(const KnotList& knots, double length, const std::string& s
 
 // The bin holding a distance along the loop: the last bin whose start is at
 // or below it (so a distance right on a knot belongs to the segment that
-// starts there). Distances below 0 give bin 0, at or past the loop's end
-// the last bin.
+// starts there: SegmentAtLoopDistance of run_data_format.h for segments).
+// Distances below 0 give bin 0, at or past the loop's end the last bin.
 int BinAt(const PathBins& bins, double distanceInLoop);
 
 #endif

@@ -7,6 +7,7 @@
 
 #include "analysis/figure_text.h"
 #include "analysis/stutters.h"
+#include "message_text.h"
 
 using nlohmann::json;
 
@@ -14,9 +15,9 @@ namespace {
 
 const char* DistanceSource(const RunData& run)
 {
-    if (run.columns.distance.empty())
-        return "none";
-    return run.derivedDistance ? "derived" : "column";
+    if (run.derivedDistance)
+        return "derived";
+    return run.distanceColumn || !run.columns.distance.empty() ? "column" : "none";
 }
 
 std::size_t WarmupTotal(const Report& r, double* seconds)
@@ -43,30 +44,30 @@ std::string WarmupLine(const Report& r)
         rule = "none";
         break;
     case WarmupRule::Kind::Loops:
-        rule = fmt::format("the first {:g} loop{} of each run", r.warmup.amount,
-                           r.warmup.amount == 1.0 ? "" : "s");
+        rule = "the first " + Counted(static_cast<std::uint64_t>(r.warmup.amount), "loop") +
+               " of each run";
         break;
     case WarmupRule::Kind::Seconds:
-        rule = fmt::format("the first {:g} s of each run", r.warmup.amount);
+        rule = "the first " + NumberText(r.warmup.amount) + " s of each run";
         break;
     }
     if (frames == 0)
         return rule + ": nothing left out";
-    return fmt::format("{}: {} frame{} left out ({:.3f} s)", rule, frames, frames == 1 ? "" : "s",
-                       seconds);
+    return fmt::format("{}: {} left out ({} s)", rule, Counted(frames, "frame"),
+                       FixedText(seconds, 3));
 }
 
 std::string RunLine(const RunFigures& r)
 {
     const RunData& run = *r.run;
     std::string distance = "no distances: frame times only";
-    if (!run.columns.distance.empty())
-        distance = run.derivedDistance
-                       ? fmt::format("distances derived from the frame times at speed {:g}",
-                                     run.derivedSpeed)
-                       : "distances from the CSV";
-    return fmt::format("{}: {} frames, {} loop{}, {}; {}", run.shown, run.columns.frameMs.size(),
-                       r.loops, r.loops == 1 ? "" : "s", distance, ProvenanceLine(run.provenance));
+    if (DistanceSource(run) != std::string("none"))
+        distance = run.derivedDistance ? "distances derived from the frame times at speed " +
+                                             NumberText(run.derivedSpeed)
+                                       : "distances from the CSV";
+    return fmt::format("{}: {}, {}, {}; {}", run.shown,
+                       Counted(run.columns.frameMs.size(), "frame"), Counted(r.loops, "loop"),
+                       distance, ProvenanceLine(run.provenance));
 }
 
 std::string StabilityLine(const Stability& s)
@@ -75,10 +76,9 @@ std::string StabilityLine(const Stability& s)
         return "no complete loop";
     if (s.loopMs.size() == 1)
         return fmt::format("one complete loop, {} ms a frame: no spread to show", MsText(s.meanMs));
-    return fmt::format("per-loop mean {} ms, +-{:.1f} % (95 % interval over {} loops); loops "
-                       "{} .. {} ms",
-                       MsText(s.meanMs), s.halfWidthPct, s.loopMs.size(), MsText(s.minMs),
-                       MsText(s.maxMs));
+    return fmt::format("per-loop mean {} ms, +-{} % (95 % interval over {}); loops {} .. {} ms",
+                       MsText(s.meanMs), FixedText(s.halfWidthPct, 1),
+                       Counted(s.loopMs.size(), "loop"), MsText(s.minMs), MsText(s.maxMs));
 }
 
 std::string LongestLine(const Report& r)
@@ -86,7 +86,7 @@ std::string LongestLine(const Report& r)
     const FramePlace& p = r.longest;
     std::string where = fmt::format("run {} frame {}", p.run + 1, p.frame);
     if (p.loop >= 0)
-        where += fmt::format(" (loop {}, {})", p.loop + 1,
+        where += fmt::format(" (loop {}, {})", static_cast<long long>(p.loop) + 1,
                              r.bins[static_cast<std::size_t>(p.bin)].bin.segment >= 0
                                  ? "segment " + std::to_string(p.bin)
                                  : "bin " + BinName(r.bins[static_cast<std::size_t>(p.bin)].bin));
@@ -100,17 +100,17 @@ std::string ReportText(const Report& r, const FlightPath& path)
     const FrameSummary& s = r.summary;
     std::string out;
     if (path.known)
-        out += fmt::format("path       {} ({}), {} {}, loop {:.3f}\n", path.name, path.hash,
-                           path.bins.bins.size(), path.bins.segments ? "segments" : "bins",
-                           path.bins.loopLength);
+        out += fmt::format("path       {} ({}), {}, loop {}\n", path.name, path.hash,
+                           Counted(path.bins.bins.size(), path.bins.segments ? "segment" : "bin"),
+                           FixedText(path.bins.loopLength, 3));
     else
         out += "path       unknown: give --path FILE (and --speed S without a distance column) "
                "for the figures along the path\n";
     for (std::size_t i = 0; i < r.runs.size(); ++i)
         out += fmt::format("run {:<6} {}\n", i + 1, RunLine(r.runs[i]));
     out += fmt::format("warm-up    {}\n\n", WarmupLine(r));
-    out += fmt::format("frames         {} in {:.2f} s, {} FPS on average\n", s.frames, s.seconds,
-                       FpsText(s.averageFps));
+    out += fmt::format("frames         {} in {} s, {} FPS on average\n", s.frames,
+                       FixedText(s.seconds, 2), FpsText(s.averageFps));
     out += fmt::format("median         {} ms, {} FPS\n", MsText(s.medianMs),
                        FpsText(FpsOf(s.medianMs)));
     out += fmt::format("P1 / P0.1      {} / {} FPS: the rate of the 99th / 99.9th percentile "
@@ -121,9 +121,9 @@ std::string ReportText(const Report& r, const FlightPath& path)
                        FpsText(s.low1Fps), FpsText(s.low01Fps));
     out += fmt::format("p99 / p99.9    {} / {} ms\n", MsText(s.p99Ms), MsText(s.p999Ms));
     out += fmt::format("longest        {}\n", LongestLine(r));
-    out += fmt::format("stutters       {}: frames over {:g} times the median of the {} frames "
+    out += fmt::format("stutters       {}: frames over {} times the median of the {} frames "
                        "around them\n",
-                       s.stutters, kStutterFactor, 2 * kStutterHalfWindow + 1);
+                       s.stutters, NumberText(kStutterFactor), 2 * kStutterHalfWindow + 1);
     out += fmt::format("stability      {}\n", StabilityLine(r.stability));
     if (r.bins.empty())
         return out;
@@ -195,7 +195,7 @@ std::string ReportJson(const Report& r, const FlightPath& path)
         {"longest",
          {{"run", l.run + 1},
           {"frame", l.frame},
-          {"loop", l.loop >= 0 ? json(l.loop) : json()},
+          {"loop", l.loop >= 0 ? json(static_cast<long long>(l.loop) + 1) : json()},
           {"bin", l.bin >= 0 ? json(l.bin) : json()}}},
         {"stability", stability},
         {"bins", bins},
@@ -210,8 +210,8 @@ std::string ReportMarkdown(const Report& r, const FlightPath& path)
     if (path.known)
         out += fmt::format(": {}", path.name);
     out += "\n\n";
-    out += fmt::format("{} run{}, {} frames in {:.2f} s; warm-up {}.\n\n", r.runs.size(),
-                       r.runs.size() == 1 ? "" : "s", s.frames, s.seconds, WarmupLine(r));
+    out += fmt::format("{}, {} in {} s; warm-up {}.\n\n", Counted(r.runs.size(), "run"),
+                       Counted(s.frames, "frame"), FixedText(s.seconds, 2), WarmupLine(r));
     out += "| figure | value |\n|---|---|\n";
     out += fmt::format("| average | {} FPS |\n", FpsText(s.averageFps));
     out += fmt::format("| median | {} ms ({} FPS) |\n", MsText(s.medianMs),

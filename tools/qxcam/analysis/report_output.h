@@ -13,7 +13,9 @@
 //   "summary": {"frames", "seconds", "average_fps", "median_ms", "median_fps",
 //               "p1_fps", "p0_1_fps", "low_1_percent_fps", "low_0_1_percent_fps",
 //               "p99_ms", "p99_9_ms", "longest_ms", "stutters"},
-//   "longest": {"run", "frame", "loop", "bin"},       // run from 1; loop, bin null when not placed
+//   "longest": {"run", "frame", "loop", "bin"},       // run, frame and loop from 1 (as the
+//                                                     // text counts them); loop, bin null
+//                                                     // when not placed
 //   "stability": {"loops", "per_loop_ms": [...], "mean_ms", "ci_percent", "min_ms",
 //                 "max_ms"} or null,
 //   "bins": [{"segment", "from", "to", "frames", "median_ms", "p99_ms", "worst_ms",

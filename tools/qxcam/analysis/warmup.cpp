@@ -5,6 +5,7 @@
 
 #include <fmt/format.h>
 
+#include "message_text.h"
 #include "tool_error.h"
 
 namespace {
@@ -38,17 +39,18 @@ WarmupRule ParseWarmup(const std::string& text)
     }
     const std::size_t loops = EndsWith(text, "loops") ? 5 : EndsWith(text, "loop") ? 4 : 0;
     if (loops > 0 && ParseCount(text, loops, &rule.amount) &&
-        rule.amount == std::floor(rule.amount)) {
+        rule.amount == std::floor(rule.amount) && rule.amount <= kMaxWarmupLoops) {
         rule.kind = WarmupRule::Kind::Loops;
         return rule;
     }
-    if (EndsWith(text, "s") && loops == 0 && ParseCount(text, 1, &rule.amount)) {
+    if (EndsWith(text, "s") && loops == 0 && ParseCount(text, 1, &rule.amount) &&
+        rule.amount <= kMaxWarmupSeconds) {
         rule.kind = WarmupRule::Kind::Seconds;
         return rule;
     }
-    Fail("--warmup " + text +
-         ": give auto, none, a whole number of loops (2loops) or seconds "
-         "(1.5s)");
+    Fail("--warmup " + ShownValue(text) + ": give auto, none, a whole number of loops from 0 to " +
+         NumberText(kMaxWarmupLoops) + " (2loops) or seconds from 0 to " +
+         NumberText(kMaxWarmupSeconds) + " (1.5s)");
 }
 
 std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
@@ -81,13 +83,14 @@ std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& fram
     }
     case WarmupRule::Kind::Loops:
         if (loop.empty())
-            FailFile(shown, "--warmup " + rule.text +
+            FailFile(shown, "--warmup " + ShownValue(rule.text) +
                                 ": the frames' loops are unknown (the run has no distances)");
         while (cut < n && (loop[cut] < 0 || loop[cut] < rule.amount))
             ++cut;
         break;
     }
     if (cut >= n)
-        FailFile(shown, fmt::format("--warmup {} leaves out all {} frames", rule.text, n));
+        FailFile(shown, fmt::format("--warmup {} leaves out all {}", ShownValue(rule.text),
+                                    Counted(n, "frame")));
     return cut;
 }

@@ -18,6 +18,9 @@
 
 constexpr double kAutoWarmupSeconds = 2.0;
 constexpr double kAutoWarmupShare = 0.1;
+// The most loops (a whole number) and seconds a rule may name.
+constexpr double kMaxWarmupLoops = 1e9;
+constexpr double kMaxWarmupSeconds = 1e9;
 
 struct WarmupRule {
     enum class Kind { Auto, None, Loops, Seconds };

@@ -11,6 +11,7 @@
 #include "draw/picture_file.h"
 #include "file_io.h"
 #include "flight/camera.h"
+#include "message_text.h"
 #include "tool_error.h"
 
 void AddRunDataOptions(CLI::App* command, RunDataOptions& data)
@@ -40,7 +41,8 @@ void AddFindingsOutputs(CLI::App* command, FindingsOutputs& outputs)
 void AddPicturesOption(CLI::App* command, std::string& folder)
 {
     command->add_option("-o,--output", folder,
-                        "folder for the pictures (PNG and SVG), made when missing");
+                        "folder for the pictures (PNG and SVG), made when missing (its parent "
+                        "must exist)");
 }
 
 void AddDecisionOptions(CLI::App* command, DecisionOptions& decision)
@@ -57,15 +59,15 @@ void AddDecisionOptions(CLI::App* command, DecisionOptions& decision)
 
 RunOptions ToRunOptions(const RunDataOptions& data)
 {
-    if (data.speed < 0.0 || !std::isfinite(data.speed))
-        Fail("--speed: the speed must be above 0");
+    if (data.speed != 0.0 && !(data.speed > 0.0 && data.speed <= kMaxRunSpeed))
+        Fail("--speed: give a speed above 0 and at most " + NumberText(kMaxRunSpeed));
     RunOptions options;
     options.pathFile = data.pathFile;
     options.speed = data.speed;
     options.column = data.column;
     options.binLength = data.binLength;
-    if (data.binLength != 0.0 && !(data.binLength > 0.0))
-        Fail("--bin-length: the bin length must be a number above 0");
+    if (data.binLength != 0.0 && !(data.binLength > 0.0 && data.binLength <= kMaxBinLength))
+        Fail("--bin-length: give a length above 0 and at most " + NumberText(kMaxBinLength));
     return options;
 }
 

@@ -17,6 +17,10 @@ struct FlightPath;
 struct SidesText;
 struct LoopSample;
 
+// The most --speed and --bin-length take.
+constexpr double kMaxRunSpeed = 1e9;
+constexpr double kMaxBinLength = 1e9;
+
 // How the runs are read and placed on the path.
 struct RunDataOptions {
     std::string pathFile;

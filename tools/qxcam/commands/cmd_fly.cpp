@@ -207,7 +207,7 @@ void RunFly(const FlyOptions& options)
     // The library's report, then the tool's account of the run.
     PrintOut(fmt::format("{}\n\n", console.Text().empty() ? "(no report)" : console.Text()));
     PrintOut(fmt::format("flew {} of {:.3f} in {} of {:.6g} ({:.4f} in all) at speed {}{}\n",
-                         Counted(static_cast<unsigned>(options.loops), "loop"), flight.length,
+                         Counted(static_cast<std::uint64_t>(options.loops), "loop"), flight.length,
                          Counted(static_cast<std::uint64_t>(frame), "frame"), dtSeconds,
                          static_cast<double>(frame) * dtSeconds, FloatText(options.speed),
                          csv ? ", frames in " + options.csv : ""));

@@ -31,6 +31,8 @@ int RunReport(const ReportOptions& options)
     const RunOptions runOptions = ToRunOptions(options.data);
     const WarmupRule warmup = ParseWarmup(options.data.warmup);
     CheckFindingsOutputs(options.outputs);
+    if (!options.pictures.empty())
+        MakeOutputFolder(options.pictures);
     const LoadedRuns loaded = LoadRunSets({options.runs}, runOptions, warmup, false);
     const RunSet& set = loaded.sides.front();
     const Report report = BuildReport(set, loaded.path, warmup);
