@@ -5,7 +5,8 @@
 //
 // Each reading either throws ToolError (a refusal: one line, naming the
 // file) or gives one frame time per row, every one finite and 0 or more,
-// as many distances (NaN or finite and 0 or more) and loops (-1 or more)
+// as many distances (NaN or finite and 0 or more) and loops (-1 to
+// kMaxRunLoops)
 // as frame times when it gives them at all. Any other exception, a crash,
 // a sanitizer report or an input over the time limit is a finding.
 //
@@ -39,7 +40,7 @@ void ReadAs(std::string_view text, const std::string& column)
             if (!std::isnan(d) && (!std::isfinite(d) || d < 0.0))
                 std::abort();
         for (int loop : c.loop)
-            if (loop < -1)
+            if (loop < -1 || loop > kMaxRunLoops)
                 std::abort();
     } catch (const ToolError& e) {
         const std::string message = e.what();

@@ -15,7 +15,8 @@
 # qxcam_fuzz_knot_csv and qxcam_fuzz_knot_json (the text of a knot file
 # read by the shared format library), qxcam_fuzz_gltf_import (a glTF asset
 # for `qxcam import`), qxcam_fuzz_frames_csv (a frames CSV for `qxcam
-# report`; its seeds are kept in fuzz/corpus/ too). Their seeds are written afresh into
+# report`) and qxcam_fuzz_stats_json (a file beside the runs, looked over
+# for their stats JSON); their seeds are kept in fuzz/corpus/ too. Their seeds are written afresh into
 # <build>/seeds/<fuzzer>/ by the seed makers: qxcam_fuzz_seeds
 # (fuzz/make_seeds.cpp, on the shared format library) for the path file and
 # the knot formats, fuzz/make_seeds.py for the call sequences; the glTF
@@ -35,7 +36,7 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${QXCAM_FUZZ_BUILD:-$ROOT/build/fuzz}
 BUILD_JOBS=${QXCAM_JOBS:-$(nproc)}
 ALL_FUZZERS=(qxcam_fuzz_path_file qxcam_fuzz_export_sequence qxcam_fuzz_knot_csv
-    qxcam_fuzz_knot_json qxcam_fuzz_gltf_import qxcam_fuzz_frames_csv)
+    qxcam_fuzz_knot_json qxcam_fuzz_gltf_import qxcam_fuzz_frames_csv qxcam_fuzz_stats_json)
 SECONDS_EACH=60
 WORKERS=0
 FUZZERS=()
