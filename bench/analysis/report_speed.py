@@ -20,15 +20,12 @@ import subprocess
 import sys
 import time
 
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from analysis_speed import knot_distances  # noqa: E402
+
 SIZES = (1_000_000, 10_000_000)
 REPETITIONS = 3
 SPEED = 600.0
-
-
-def knot_distances(qxcam, path_file):
-    info = json.loads(subprocess.run([qxcam, "info", path_file, "--json", "-"], check=True,
-                                     capture_output=True, text=True).stdout)
-    return [k["distance"] for k in info["knots"]]
 
 
 def write_run(folder, frames, knots, path_file):
