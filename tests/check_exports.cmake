@@ -1,9 +1,11 @@
 # Checks the export table of a shared library:
-#   cmake -DLIBRARY=<file> -DTOOL=<nm or objdump> -DFORMAT=elf|pe
+#   cmake -DLIBRARY=<file> -DTOOL=<nm or objdump> -DFORMAT=elf|pe|def
 #         -DEXPECT=<names separated by ;> | -DPREFIX=<regex every name matches>
 #         -P check_exports.cmake
 # ELF: the dynamic symbols the library defines (nm -D --defined-only).
 # PE:  the names of the DLL's export table (objdump -p).
+# def: the names of a module-definition file's EXPORTS (TOOL unused), as
+#      they are written, so decorated names would show.
 # With EXPECT the set of names must be exactly that list; with PREFIX every
 # exported name must match it, and there must be at least one.
 foreach(var LIBRARY TOOL FORMAT)
@@ -46,8 +48,21 @@ elseif(FORMAT STREQUAL "pe")
             set(inTable FALSE)
         endif()
     endforeach()
+elseif(FORMAT STREQUAL "def")
+    file(STRINGS ${LIBRARY} lines)
+    set(names "")
+    set(inExports FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "^EXPORTS")
+            set(inExports TRUE)
+        elseif(inExports AND line MATCHES "^[ \t]+([^ \t@=]+)")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(line MATCHES "^[A-Z]")
+            set(inExports FALSE)
+        endif()
+    endforeach()
 else()
-    message(FATAL_ERROR "check_exports: FORMAT must be elf or pe")
+    message(FATAL_ERROR "check_exports: FORMAT must be elf, pe or def")
 endif()
 
 list(SORT names)
