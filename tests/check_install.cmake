@@ -274,7 +274,7 @@ if(FORMAT STREQUAL "deb")
     endif()
     # Multi-Arch: the libraries side by side for several architectures when
     # they are in the multiarch folder; the programs and the pages for any.
-    set(same_arch "")
+    set(same_arch no) # dpkg's word for a package without the field
     if(DEFINED MULTIARCH AND NOT MULTIARCH STREQUAL "" AND LIBDIR MATCHES "/${MULTIARCH}$")
         set(same_arch same)
     endif()
