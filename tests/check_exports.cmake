@@ -8,6 +8,24 @@
 #      they are written, so decorated names would show.
 # With EXPECT the set of names must be exactly that list; with PREFIX every
 # exported name must match it, and there must be at least one.
+# names_in_table(<var> <lines> <start> <entry> <end>): the first group of
+# <entry> on each line after one that matches <start>, up to one that
+# matches <end>.
+function(names_in_table var lines start entry end)
+    set(names "")
+    set(inTable FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "${start}")
+            set(inTable TRUE)
+        elseif(inTable AND line MATCHES "${entry}")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(inTable AND line MATCHES "${end}")
+            set(inTable FALSE)
+        endif()
+    endforeach()
+    set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
 foreach(var LIBRARY TOOL FORMAT)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_exports: ${var} is not set")
@@ -37,30 +55,13 @@ elseif(FORMAT STREQUAL "pe")
     # The name table follows "[Ordinal/Name Pointer] Table" and ends at the
     # first blank line; entries read "[   0] name".
     string(REPLACE "\n" ";" lines "${listing}")
-    set(names "")
-    set(inTable FALSE)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "\\[Ordinal/Name Pointer\\] Table")
-            set(inTable TRUE)
-        elseif(inTable AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
-            list(APPEND names "${CMAKE_MATCH_1}")
-        elseif(inTable AND line MATCHES "^[ \t]*$")
-            set(inTable FALSE)
-        endif()
-    endforeach()
+    names_in_table(names "${lines}" "\\[Ordinal/Name Pointer\\] Table"
+        "^[ \t]*\\[ *[0-9]+\\] (.+)$" "^[ \t]*$")
 elseif(FORMAT STREQUAL "def")
+    # The indented lines after EXPORTS, "    name @1", up to the next
+    # statement.
     file(STRINGS ${LIBRARY} lines)
-    set(names "")
-    set(inExports FALSE)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "^EXPORTS")
-            set(inExports TRUE)
-        elseif(inExports AND line MATCHES "^[ \t]+([^ \t@=]+)")
-            list(APPEND names "${CMAKE_MATCH_1}")
-        elseif(line MATCHES "^[A-Z]")
-            set(inExports FALSE)
-        endif()
-    endforeach()
+    names_in_table(names "${lines}" "^EXPORTS" "^[ \t]+([^ \t@=]+)" "^[A-Z]")
 else()
     message(FATAL_ERROR "check_exports: FORMAT must be elf, pe or def")
 endif()
