@@ -7,15 +7,52 @@
 #   Runtime      the shared libraries (on Windows the DLLs)
 #   Development  headers, the libraries' link names or import libraries,
 #                the CMake package and the pkg-config files
-#   Tools        qxcam and qxcam-viewer (their own CMakeLists.txt)
+#   Tools        qxcam and qxcam-viewer (their own CMakeLists.txt), their
+#                manual pages and the viewer's data (the sample flight)
 #   Examples     the example host and the sample flight (Windows only)
-#   Documentation README and licence
+#   Documentation README, the changes (NEWS.md), docs/ and the licence
 include(CMakePackageConfigHelpers)
 
 set(QXCAM_INSTALL_INCLUDEDIR ${CMAKE_INSTALL_INCLUDEDIR}/qxCam)
 set(QXCAM_CMAKE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/qxCam)
 set(QXCAM_PC_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 set(QXCAM_LIBRARIES qxCam qxFileIO qxMemLeak qxKernel)
+
+# Windows: beside MinGW's lib<name>.dll.a, each DLL gets the .def of its
+# exports, written by the linker, and an MSVC import library <name>.lib made
+# from it, so that hosts built with MSVC (or clang-cl, lld-link) link too.
+if(WIN32 AND MINGW)
+    find_program(QXCAM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 ${CMAKE_DLLTOOL}
+        DOC "llvm-dlltool, or MinGW's dlltool, for the MSVC import libraries")
+    if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+        set(QXCAM_DLLTOOL_MACHINE i386:x86-64)
+    else()
+        set(QXCAM_DLLTOOL_MACHINE i386)
+    endif()
+    set(QXCAM_MSVC_IMPORT_LIBRARIES "")
+    foreach(library IN LISTS QXCAM_LIBRARIES)
+        set(def ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${library}.def)
+        set(implib ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/${library}.lib)
+        target_link_options(${library} PRIVATE "LINKER:--output-def,${def}")
+        if(QXCAM_DLLTOOL)
+            add_custom_command(OUTPUT ${implib}
+                COMMAND ${QXCAM_DLLTOOL} -m ${QXCAM_DLLTOOL_MACHINE} -d ${def} -D ${library}.dll
+                    -l ${implib}
+                DEPENDS ${library}
+                COMMENT "Making the MSVC import library ${library}.lib"
+                VERBATIM)
+            list(APPEND QXCAM_MSVC_IMPORT_LIBRARIES ${implib})
+            install(FILES ${implib} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+        endif()
+        install(FILES ${def} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    endforeach()
+    if(QXCAM_DLLTOOL)
+        add_custom_target(qxcam_msvc_import_libraries ALL DEPENDS ${QXCAM_MSVC_IMPORT_LIBRARIES})
+    else()
+        message(WARNING "Neither llvm-dlltool nor dlltool found (install llvm): the packages get "
+            "no MSVC import libraries")
+    endif()
+endif()
 
 install(TARGETS ${QXCAM_LIBRARIES}
     EXPORT qxCamTargets
@@ -71,8 +108,49 @@ if(NOT WIN32 AND NOT APPLE)
     set_target_properties(qxCam PROPERTIES INSTALL_RPATH "$ORIGIN")
 endif()
 
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/NEWS.md
+    ${PROJECT_SOURCE_DIR}/LICENSE
     DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT Documentation)
+# docs/ beside README.md, whose links lead there.
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/docs/ DESTINATION ${CMAKE_INSTALL_DOCDIR}/docs
+    COMPONENT Documentation)
+
+# The viewer's data: the sample flight, where the installed viewer looks for
+# path names (viewer/src/data_folder.h).
+if(TARGET qxcam-viewer)
+    install(FILES ${QXCAM_SAMPLE_FLIGHT} DESTINATION ${QXCAM_INSTALL_DATADIR}/base/__worlds
+        COMPONENT Tools)
+endif()
+
+# The programs' manual pages, written from their --help at build time
+# (cmake/qxCamManPage.cmake), gzipped.
+find_program(QXCAM_GZIP gzip)
+set(QXCAM_SEE_ALSO_qxcam "qxcam-viewer(1); README.md, docs/qxcam.md, docs/analysis.md and docs/run-data.md")
+set(QXCAM_SEE_ALSO_qxcam-viewer "qxcam(1); README.md, docs/viewer.md and docs/run-data.md")
+set(QXCAM_MAN_PAGES "")
+foreach(program qxcam qxcam-viewer)
+    if(NOT TARGET ${program})
+        continue()
+    endif()
+    if(NOT QXCAM_GZIP)
+        message(WARNING "gzip not found: ${program} gets no manual page")
+        continue()
+    endif()
+    set(page ${PROJECT_BINARY_DIR}/man/${program}.1.gz)
+    add_custom_command(OUTPUT ${page}
+        COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${program}> -DNAME=${program}
+            -DVERSION=${PROJECT_VERSION} -DOUTPUT=${page} -DGZIP=${QXCAM_GZIP}
+            "-DSEE_ALSO=${QXCAM_SEE_ALSO_${program}} in the documentation folder, share/doc/qxcam-doc (Debian) or share/doc/qxCam (archives) under the prefix"
+            -P ${PROJECT_SOURCE_DIR}/cmake/qxCamManPage.cmake
+        DEPENDS ${program} ${PROJECT_SOURCE_DIR}/cmake/qxCamManPage.cmake
+        COMMENT "Writing the manual page of ${program}"
+        VERBATIM)
+    list(APPEND QXCAM_MAN_PAGES ${page})
+    install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT Tools)
+endforeach()
+if(QXCAM_MAN_PAGES)
+    add_custom_target(qxcam_man_pages ALL DEPENDS ${QXCAM_MAN_PAGES})
+endif()
 
 # On Windows the example host and the sample flight it loads from
 # base\__worlds\ beside itself, ready to run from the unpacked zip.

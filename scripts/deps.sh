@@ -10,13 +10,16 @@
 # (wine32:i386); the i386 architecture is added to dpkg when one does.
 
 QXCAM_PACKAGES=(
-    # Build and native tests; the packages test (dpkg-shlibdeps, file)
-    cmake make g++ clang pkg-config dpkg-dev file
+    # Build and native tests; the packages test (dpkg-shlibdeps, file, and
+    # groff to render the manual pages)
+    cmake make g++ clang pkg-config dpkg-dev file groff-base
     libgtest-dev googletest libbenchmark-dev
     # The benchmarks' glm reference frame (header-only, not shipped)
     libglm-dev
-    # Windows cross builds (32-bit and 64-bit) and their tests under Wine
-    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64
+    # Windows cross builds (32-bit and 64-bit) and their tests under Wine;
+    # llvm-dlltool makes the MSVC import libraries, lld-link links a host
+    # against them in the package test
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix wine wine32:i386 wine64 llvm lld
     # Memory checking, and the fuzzers' runtimes (libFuzzer with clang)
     valgrind libclang-rt-14-dev
     # Tools and viewer

@@ -1,11 +1,31 @@
 # Checks the export table of a shared library:
-#   cmake -DLIBRARY=<file> -DTOOL=<nm or objdump> -DFORMAT=elf|pe
+#   cmake -DLIBRARY=<file> -DTOOL=<nm or objdump> -DFORMAT=elf|pe|def
 #         -DEXPECT=<names separated by ;> | -DPREFIX=<regex every name matches>
 #         -P check_exports.cmake
 # ELF: the dynamic symbols the library defines (nm -D --defined-only).
 # PE:  the names of the DLL's export table (objdump -p).
+# def: the names of a module-definition file's EXPORTS (TOOL unused), as
+#      they are written, so decorated names would show.
 # With EXPECT the set of names must be exactly that list; with PREFIX every
 # exported name must match it, and there must be at least one.
+# names_in_table(<var> <lines> <start> <entry> <end>): the first group of
+# <entry> on each line after one that matches <start>, up to one that
+# matches <end>.
+function(names_in_table var lines start entry end)
+    set(names "")
+    set(inTable FALSE)
+    foreach(line IN LISTS lines)
+        if(line MATCHES "${start}")
+            set(inTable TRUE)
+        elseif(inTable AND line MATCHES "${entry}")
+            list(APPEND names "${CMAKE_MATCH_1}")
+        elseif(inTable AND line MATCHES "${end}")
+            set(inTable FALSE)
+        endif()
+    endforeach()
+    set(${var} "${names}" PARENT_SCOPE)
+endfunction()
+
 foreach(var LIBRARY TOOL FORMAT)
     if(NOT DEFINED ${var})
         message(FATAL_ERROR "check_exports: ${var} is not set")
@@ -35,19 +55,15 @@ elseif(FORMAT STREQUAL "pe")
     # The name table follows "[Ordinal/Name Pointer] Table" and ends at the
     # first blank line; entries read "[   0] name".
     string(REPLACE "\n" ";" lines "${listing}")
-    set(names "")
-    set(inTable FALSE)
-    foreach(line IN LISTS lines)
-        if(line MATCHES "\\[Ordinal/Name Pointer\\] Table")
-            set(inTable TRUE)
-        elseif(inTable AND line MATCHES "^[ \t]*\\[ *[0-9]+\\] (.+)$")
-            list(APPEND names "${CMAKE_MATCH_1}")
-        elseif(inTable AND line MATCHES "^[ \t]*$")
-            set(inTable FALSE)
-        endif()
-    endforeach()
+    names_in_table(names "${lines}" "\\[Ordinal/Name Pointer\\] Table"
+        "^[ \t]*\\[ *[0-9]+\\] (.+)$" "^[ \t]*$")
+elseif(FORMAT STREQUAL "def")
+    # The indented lines after EXPORTS, "    name @1", up to the next
+    # statement.
+    file(STRINGS ${LIBRARY} lines)
+    names_in_table(names "${lines}" "^EXPORTS" "^[ \t]+([^ \t@=]+)" "^[A-Z]")
 else()
-    message(FATAL_ERROR "check_exports: FORMAT must be elf or pe")
+    message(FATAL_ERROR "check_exports: FORMAT must be elf, pe or def")
 endif()
 
 list(SORT names)

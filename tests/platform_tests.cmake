@@ -30,6 +30,14 @@ if(qxcam_export_tool)
                 -DTOOL=${qxcam_export_tool} -DFORMAT=${qxcam_export_format} "-DPREFIX=^zek"
                 -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
     endforeach()
+    # The .def of the DLL, and so its MSVC import library, names the same
+    # twenty, undecorated.
+    if(WIN32 AND MINGW AND QXCAM_INSTALL)
+        add_test(NAME exports_qxCam_def_the_same_twenty
+            COMMAND ${CMAKE_COMMAND} -DLIBRARY=${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/qxCam.def
+                -DTOOL=none -DFORMAT=def "-DEXPECT=${qxcam_expected}"
+                -P ${CMAKE_CURRENT_SOURCE_DIR}/check_exports.cmake)
+    endif()
 else()
     message(WARNING "No nm/objdump found: the export tests are not registered")
 endif()
@@ -45,7 +53,7 @@ target_compile_options(qxcam_header_c PRIVATE -Wpedantic)
 # consumer cross-built and run through the emulator.
 find_program(QXCAM_PKG_CONFIG NAMES pkg-config pkgconf)
 if(QXCAM_INSTALL AND QXCAM_PKG_CONFIG)
-    set(qxcam_package_args -DBUILD_DIR=${PROJECT_BINARY_DIR}
+    set(qxcam_package_args -DBUILD_DIR=${PROJECT_BINARY_DIR} -DSOURCE_DIR=${PROJECT_SOURCE_DIR}
         -DCONSUMER_DIR=${CMAKE_CURRENT_SOURCE_DIR}/consumer
         -DWORK_DIR=${CMAKE_CURRENT_BINARY_DIR}/package_test
         -DVERSION=${PROJECT_VERSION} -DSAMPLE=${QXCAM_SAMPLE_FLIGHT}
@@ -54,6 +62,21 @@ if(QXCAM_INSTALL AND QXCAM_PKG_CONFIG)
     if(WIN32 AND CMAKE_CROSSCOMPILING AND CMAKE_TOOLCHAIN_FILE AND QXCAM_BUILD_EXAMPLES)
         list(APPEND qxcam_package_args -DFORMAT=zip -DTOOLCHAIN_FILE=${CMAKE_TOOLCHAIN_FILE}
             -DEMULATOR=${CMAKE_CROSSCOMPILING_EMULATOR})
+        # A host linked with lld-link against the MSVC import libraries.
+        find_program(QXCAM_MSVC_CC NAMES clang clang-14)
+        find_program(QXCAM_MSVC_LINK NAMES lld-link lld-link-14)
+        if(QXCAM_MSVC_CC AND QXCAM_MSVC_LINK)
+            if(CMAKE_SIZEOF_VOID_P EQUAL 8)
+                set(qxcam_msvc_target x86_64-pc-windows-msvc)
+            else()
+                set(qxcam_msvc_target i686-pc-windows-msvc)
+            endif()
+            list(APPEND qxcam_package_args -DMSVC_CC=${QXCAM_MSVC_CC} -DMSVC_LINK=${QXCAM_MSVC_LINK}
+                -DMSVC_TARGET=${qxcam_msvc_target})
+        else()
+            message(WARNING "clang or lld-link not found (install clang and lld): the package test "
+                "links no host against the MSVC import libraries")
+        endif()
         set(qxcam_package_test ON)
     elseif(NOT WIN32 AND NOT CMAKE_CROSSCOMPILING)
         find_program(QXCAM_DPKG_DEB dpkg-deb)
@@ -70,8 +93,10 @@ if(QXCAM_INSTALL AND QXCAM_PKG_CONFIG)
             list(APPEND qxcam_tools_packaged qxcam-viewer)
         endif()
         string(REPLACE ";" "\\;" qxcam_tools_packaged "${qxcam_tools_packaged}")
+        find_program(QXCAM_GROFF groff)
         list(APPEND qxcam_package_args -DFORMAT=deb -DLIBDIR=${CMAKE_INSTALL_LIBDIR}
-            "-DTOOLS=${qxcam_tools_packaged}" "-DC_FLAGS=${qxcam_consumer_flags}")
+            "-DTOOLS=${qxcam_tools_packaged}" "-DC_FLAGS=${qxcam_consumer_flags}"
+            "-DMULTIARCH=${CMAKE_LIBRARY_ARCHITECTURE}" "-DGROFF=${QXCAM_GROFF}")
         set(qxcam_package_test ${QXCAM_DPKG_DEB})
         if(NOT QXCAM_DPKG_DEB OR NOT QXCAM_DPKG_SHLIBDEPS)
             message(WARNING "dpkg-deb or dpkg-shlibdeps not found (install dpkg-dev): "

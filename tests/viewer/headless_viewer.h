@@ -36,15 +36,22 @@ inline std::string ReadAll(const std::string& path)
     return s.str();
 }
 
-// Runs the viewer with `args`; stdout and stderr go to Out(tag + ".stdout")
-// and Out(tag + ".stderr"). Returns the exit status.
-inline int RunViewer(const std::string& args, const std::string& tag)
+// Runs the viewer with `args` after the shell words `before` (such as
+// "cd DIR && " or "env -u DISPLAY "); stdout and stderr go to
+// Out(tag + ".stdout") and Out(tag + ".stderr"). Returns the exit status.
+inline int RunViewerAfter(const std::string& before, const std::string& args,
+                          const std::string& tag)
 {
     std::filesystem::create_directories(QXCAM_VIEWER_OUT);
-    const std::string command = std::string("\"") + QXCAM_VIEWER_EXE + "\" " + args + " >\"" +
+    const std::string command = before + "\"" + QXCAM_VIEWER_EXE + "\" " + args + " >\"" +
                                 Out(tag + ".stdout") + "\" 2>\"" + Out(tag + ".stderr") + "\"";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+inline int RunViewer(const std::string& args, const std::string& tag)
+{
+    return RunViewerAfter("", args, tag);
 }
 
 // The `--path` option for this run's own copy of the sample flight. The

@@ -486,6 +486,46 @@ TEST(HeadlessViewer, UntilStableEndsTheRunAtTheEndOfALoop)
         << ReadAll(Out("stable.stderr"));
 }
 
+TEST(HeadlessViewer, FliesARelativePathFileFromTheFolderItRunsIn)
+{
+    const fs::path folder = fs::path(Out("elsewhere")) / RunTag();
+    fs::remove_all(folder);
+    fs::create_directories(folder / "sub");
+    fs::copy_file(QXCAM_VIEWER_SAMPLE, folder / "mine.quorFlyCam");
+    fs::copy_file(QXCAM_VIEWER_SAMPLE, folder / "sub" / "my.path");
+    const struct {
+        const char* path;
+        fs::path file;
+    } cases[] = {{"mine.quorFlyCam", folder / "mine.quorFlyCam"},
+                 {"sub/my.path", folder / "sub" / "my.path"}};
+    for (const auto& c : cases) {
+        const std::string tag = "relative_" + fs::path(c.path).filename().string();
+        ASSERT_EQ(RunViewerAfter("cd \"" + folder.string() + "\" && ",
+                                 std::string("--headless --spread-frames 6 --size 96x54 --path ") +
+                                     c.path + RunFiles(tag),
+                                 tag),
+                  0)
+            << ReadAll(Out(tag + ".stderr"));
+        EXPECT_NE(ReadAll(Out(tag + ".stdout")).find("Monitor deactivated ok:"), std::string::npos);
+        const nlohmann::json path = ProvenanceOf(tag)["path"];
+        EXPECT_EQ(path["name"], c.path);
+        EXPECT_EQ(path["file"], c.file.string());
+        EXPECT_EQ(path["knots"], 16);
+    }
+}
+
+TEST(HeadlessViewer, AWindowWithoutADisplayNamesHeadlessAndXvfbRun)
+{
+    EXPECT_EQ(RunViewerAfter("env -u DISPLAY -u WAYLAND_DISPLAY ",
+                             PrivateSample("no_display") + "play --max-frames 1", "no_display"),
+              1);
+    const std::string err = ReadAll(Out("no_display.stderr"));
+    EXPECT_NE(err.find("cannot open a window"), std::string::npos) << err;
+    EXPECT_NE(err.find("--headless"), std::string::npos) << err;
+    EXPECT_NE(err.find("xvfb-run"), std::string::npos) << err;
+    EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
 TEST(WindowedBench, RecordsItsSwapIntervalAndFrameSizeUnderXvfb)
 {
     if (std::system("command -v xvfb-run >/dev/null 2>&1") != 0)

@@ -121,6 +121,9 @@ TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
         {{"--wobble"}, "--wobble"},
         {{"record", "--headless"}, "cannot record"},
         {{"play", "bench"}, "not expected"},
+        {{"benchmark"}, "benchmark"}, // the mode is spelt bench, and only so
+        {{"--fixed-dt", "1/0"}, "above 0 seconds, such as 0.02 or 1/60"},
+        {{"--fixed-dt", "-1/60"}, "above 0 seconds"},
         // options that another mode would ignore
         {{"play", "--stats-json", "s.json"}, "--stats-json belongs to a benchmark run"},
         {{"record", "--spread-frames", "5"}, "--spread-frames belongs to a benchmark run"},
@@ -133,6 +136,21 @@ TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
         EXPECT_EQ(Parse(c.args, o, message), ParseResult::Error) << Joined(c.args);
         EXPECT_NE(message.find(c.says), std::string::npos) << Joined(c.args) << ": " << message;
         EXPECT_EQ(message.find('\n'), std::string::npos) << Joined(c.args) << ": " << message;
+    }
+}
+
+TEST(Options, AFixedStepIsADecimalOrAFractionAsQxcamFlyTakesIt)
+{
+    const struct {
+        const char* text;
+        float seconds;
+    } cases[] = {{"0.02", 0.02f}, {"1/60", 1.0f / 60.0f}, {"1/144", 1.0f / 144.0f}};
+    for (const auto& c : cases) {
+        ViewerOptions o;
+        std::string message;
+        ASSERT_EQ(Parse({"--headless", "--fixed-dt", c.text}, o, message), ParseResult::Run)
+            << message;
+        EXPECT_FLOAT_EQ(o.fixedDt, c.seconds) << c.text;
     }
 }
 

@@ -1,13 +1,16 @@
-// The file a path name stands for, the segment under a distance, and the
-// time step that spreads a run over a number of frames.
+// What a --path argument stands for, where the camera stands, the segment
+// under a distance, and the time step that spreads a run over a number of
+// frames.
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "flight.h"
 #include "path_knots.h"
+#include "qxCam.h"
 
 namespace {
 
@@ -23,19 +26,55 @@ PathSegments Triangle()
 
 } // namespace
 
-TEST(PathFileName, FollowsTheLibraryRule)
+TEST(PathArgument, AFileIsGivenToTheLibraryWholeAndANameAsItIs)
 {
+    const std::string here = std::filesystem::current_path().string() + "/";
     struct Case {
-        const char* name;
-        const char* expected;
+        const char* argument;
+        std::string file;
+        std::string libraryName;
     } cases[] = {
-        {"sample", "/opt/app/base/__worlds/sample.quorFlyCam"},
-        {"tours\\city", "/opt/app/base/__worlds/tours/city.quorFlyCam"},
-        {"/tmp/my.path", "/tmp/my.path"},
-        {"C:\\paths\\a.quorFlyCam", "C:\\paths\\a.quorFlyCam"},
+        {"sample", "/opt/app/base/__worlds/sample.quorFlyCam", "sample"},
+        {"tours\\city", "/opt/app/base/__worlds/tours/city.quorFlyCam", "tours\\city"},
+        {"mine.quorFlyCam", here + "mine.quorFlyCam", here + "mine.quorFlyCam"},
+        {"./sub/../mine.quorFlyCam", here + "mine.quorFlyCam", here + "mine.quorFlyCam"},
+        {"tours/city", here + "tours/city", here + "tours/city"},
+        {"/data/a.path", "/data/a.path", "/data/a.path"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(PathFileForName(c.name, "/opt/app/"), c.expected) << c.name;
+    for (const Case& c : cases) {
+        PathSource source;
+        std::string error;
+        ASSERT_TRUE(ResolvePathArgument(c.argument, "/opt/app/", source, error)) << error;
+        EXPECT_EQ(source.file, c.file) << c.argument;
+        EXPECT_EQ(source.libraryName, c.libraryName) << c.argument;
+    }
+    // A file the library cannot be given is refused, naming the argument.
+    const std::string tooLong = "/" + std::string(300, 'x') + ".quorFlyCam";
+    PathSource source;
+    std::string error;
+    EXPECT_FALSE(ResolvePathArgument(tooLong, "/opt/app/", source, error));
+    EXPECT_EQ(error.rfind(tooLong + ": the full path has 312 characters", 0), 0u) << error;
+}
+
+TEST(PathArgument, TheCameraSampleTakesTheLengthItIsGiven)
+{
+    // The library's length is not asked for every frame: the sample's
+    // distance is the progress times the length the caller holds.
+    ASSERT_EQ(quorFlyCam_Initialize(), S_OK);
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    const qxVec3 look{0, 0, 1};
+    const qxVec3 a{0, 0, 0}, b{100, 0, 0};
+    quorFlyCam_AddKnot(&a, &look);
+    quorFlyCam_AddKnot(&b, &look);
+    ASSERT_EQ(quorFlyCam_StopRecording(1), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    qxMatrix4 view;
+    quorFlyCam_Update(0.5f, &view); // 37.5 of the 200 along the path
+    const float progress = quorFlyCam_GetProgress();
+    EXPECT_NEAR(SampleCamera(PathSegments{}, 200.0f).distance, progress / 100.0 * 200.0, 1e-9);
+    EXPECT_NEAR(SampleCamera(PathSegments{}, 400.0f).distance, progress / 100.0 * 400.0, 1e-9);
+    EXPECT_NEAR(SampleCamera(PathSegments{}, 200.0f).distance, 37.5, 1e-3);
+    quorFlyCam_Finalize();
 }
 
 TEST(PathSegments, SegmentUnderADistanceWalksTheChordsAroundTheLoop)

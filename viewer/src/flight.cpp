@@ -8,8 +8,10 @@
 
 #include "path_file.h"
 #include "path_identity.h"
+#include "path_name.h"
 #include "qxCam.h"
 #include "qxKernel.h"
+#include "run_data_format.h"
 #include "run_limits.h"
 
 CameraScope::~CameraScope()
@@ -25,6 +27,22 @@ std::string LaunchDirectory()
     return buffer;
 }
 
+bool ResolvePathArgument(const std::string& argument, const std::string& launchDirectory,
+                         PathSource& source, std::string& error)
+{
+    if (!NamesPathFile(argument)) {
+        source.file = PathFileForName(argument, launchDirectory);
+        source.libraryName = argument;
+        return true;
+    }
+    if (!LibraryNameForFile(argument, &source.libraryName, &error)) {
+        error = argument + ": " + error;
+        return false;
+    }
+    source.file = source.libraryName;
+    return true;
+}
+
 bool StartFlight(const ViewerOptions& options, Flight& flight, std::string& error)
 {
     if (quorFlyCam_Initialize() != S_OK) {
@@ -32,7 +50,10 @@ bool StartFlight(const ViewerOptions& options, Flight& flight, std::string& erro
         return false;
     }
     flight.name = options.path;
-    flight.file = PathFileForName(options.path, LaunchDirectory());
+    PathSource source;
+    if (!ResolvePathArgument(options.path, LaunchDirectory(), source, error))
+        return false;
+    flight.file = source.file;
     auto refuse = [&](const std::string& reason) {
         error = flight.file + ": " + reason;
         return false;
@@ -40,7 +61,7 @@ bool StartFlight(const ViewerOptions& options, Flight& flight, std::string& erro
     if (!ReadPathFile(flight.file, flight.file, &flight.knots, &error) ||
         !FileIdentity(flight.file, flight.file, &flight.identity, &error))
         return false;
-    if (quorFlyCam_LoadPath(options.path.c_str()) != S_OK)
+    if (quorFlyCam_LoadPath(source.libraryName.c_str()) != S_OK)
         return refuse("the camera library cannot load the path");
     flight.segments = MakePathSegments(flight.knots);
     flight.length = quorFlyCam_GetLength();
@@ -95,11 +116,10 @@ float RunStep(const ViewerOptions& options, const Flight& flight)
     return 0.0f;
 }
 
-CameraSample SampleCamera(const PathSegments& segments)
+CameraSample SampleCamera(const PathSegments& segments, float length)
 {
     CameraSample s;
-    s.distance = static_cast<double>(quorFlyCam_GetProgress()) / 100.0 *
-                 static_cast<double>(quorFlyCam_GetLength());
+    s.distance = CameraRunDistance(quorFlyCam_GetProgress(), length);
     s.loop = quorFlyCam_GetLoop();
     s.segment = SegmentAtDistance(segments, s.distance);
     return s;
@@ -150,7 +170,7 @@ bool LibraryFlight::Finished() const
 
 CameraSample LibraryFlight::Sample() const
 {
-    return SampleCamera(flight_.segments);
+    return SampleCamera(flight_.segments, flight_.length);
 }
 
 void LibraryFlight::Advance(double seconds, qxMatrix4& view)

@@ -26,9 +26,24 @@ struct CameraScope {
 // The launch directory the library builds path names on.
 std::string LaunchDirectory();
 
+// What a --path argument stands for: the file the viewer reads and the
+// library opens, and the name the library is given for it.
+struct PathSource {
+    std::string file;
+    std::string libraryName;
+};
+
+// A file (NamesPathFile, path_name.h) goes to the library by its absolute
+// name, and is that file; any other argument is a name, which goes to the
+// library as it is and stands for PathFileForName in `launchDirectory`.
+// False with one line "<argument>: <reason>" for a file the library cannot
+// be given.
+bool ResolvePathArgument(const std::string& argument, const std::string& launchDirectory,
+                         PathSource& source, std::string& error);
+
 struct Flight {
     std::string name;     // as given with --path
-    std::string file;     // the file that name stands for
+    std::string file;     // the file it stands for (ResolvePathArgument)
     std::string identity; // the file's hash, "fnv1a64:..."
     KnotList knots;
     PathSegments segments;
@@ -39,7 +54,8 @@ struct Flight {
 // with --until-stable.
 int RunLoops(const ViewerOptions& options);
 
-// Creates the camera and loads options.path into it, then sets speed, bank
+// Creates the camera and loads options.path (ResolvePathArgument) into it,
+// then sets speed, bank
 // and loops. Refuses a path the library cannot load, one without length
 // (it could never be finished), a fixed step (--fixed-dt) that would take
 // more than kMaxRunFrames frames (run_limits.h), and a --load-segment the
@@ -60,9 +76,10 @@ float SpreadDt(double runDistance, float speed, long frames);
 float RunStep(const ViewerOptions& options, const Flight& flight);
 
 // Where the library's camera stands now: distance flown in the run (the
-// library's progress times the path length), loops completed, and the
-// segment under the distance.
-CameraSample SampleCamera(const PathSegments& segments);
+// library's progress times `length`, the length of the path as loaded),
+// loops completed, and the segment under the distance. It asks the library
+// nothing whose cost grows with the knots, as it runs every frame.
+CameraSample SampleCamera(const PathSegments& segments, float length);
 
 // The library's flight of a loaded path for one run, as bench and headless
 // fly it: the run starts at Begin and is over when the library ends it. In

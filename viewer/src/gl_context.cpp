@@ -227,7 +227,11 @@ std::unique_ptr<GlContext> CreateWindowContext(const WindowRequest& request, boo
                                                std::string& error)
 {
     if (!glfwInit()) {
-        error = "cannot start GLFW (is there a display?)";
+        const char* reason = nullptr;
+        glfwGetError(&reason);
+        error = std::string("cannot open a window: ") + (reason ? reason : "GLFW cannot start") +
+                "; with no display, fly with --headless (offscreen) or run the viewer under "
+                "xvfb-run";
         return nullptr;
     }
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 3);

@@ -1,6 +1,7 @@
 // qxcam-viewer: the reference OpenGL host of the qxCam camera library.
 #include <cstdio>
 
+#include "data_folder.h"
 #include "modes.h"
 #include "options.h"
 
@@ -18,6 +19,9 @@ int main(int argc, char** argv)
     case ParseResult::Run:
         break;
     }
+    if (!UseDataFolder())
+        std::fprintf(stderr, "qxcam-viewer: the data folder is too long a path for the camera "
+                             "library; path names are looked up beside the program\n");
     switch (options.mode) {
     case ViewerMode::Record:
         return RunRecordMode(options);

@@ -66,7 +66,7 @@ class PlayControl : public CameraSource {
     }
     CameraSample Sample() const override
     {
-        return SampleCamera(flight_.segments);
+        return SampleCamera(flight_.segments, flight_.length);
     }
 
     void Advance(double seconds, qxMatrix4& view) override

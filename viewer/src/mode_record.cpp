@@ -3,18 +3,23 @@
 // looking where it looks; Enter closes the path; then S saves it under a name
 // typed on screen, P flies it, N starts a new recording. While recording, S
 // flies backwards; once the path is closed it saves (the arrow keys still
-// fly backwards). The city is laid out around the sample flight; a scene
-// (--scene) starts free flight at its bounds, at a speed for its size.
+// fly backwards). S saves into the current folder, or to the file --path
+// names. The city is laid out around the sample flight; a scene (--scene)
+// starts free flight at its bounds, at a speed for its size.
 #define GLFW_INCLUDE_NONE
 #include <GLFW/glfw3.h>
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <system_error>
 
+#include "data_folder.h"
 #include "flight.h"
 #include "free_fly.h"
 #include "modes.h"
 #include "path_file.h"
+#include "path_name.h"
 #include "qxCam.h"
 #include "recorder.h"
 #include "run_outputs.h"
@@ -121,7 +126,7 @@ class RecordControl : public CameraSource {
     {
         if (!Measuring())
             return CameraSample{};
-        return SampleCamera(PathSegments{});
+        return SampleCamera(PathSegments{}, recorder_.length);
     }
 
     void Advance(double seconds, qxMatrix4& view) override
@@ -158,7 +163,7 @@ class RecordControl : public CameraSource {
 KnotList SampleCourse()
 {
     KnotList knots;
-    const std::string file = PathFileForName("sample", LaunchDirectory());
+    const std::string file = PathFileForName(kSampleName, LaunchDirectory());
     std::string error;
     if (!ReadPathFile(file, file, &knots, &error)) {
         std::fprintf(stderr, "qxcam-viewer: %s; the city has no course\n", error.c_str());
@@ -194,9 +199,11 @@ int RunRecordMode(const ViewerOptions& options)
     if (glfwRawMouseMotionSupported())
         glfwSetInputMode(window, GLFW_RAW_MOUSE_MOTION, GLFW_TRUE);
 
-    Recorder recorder = StartRecorder(options.path);
+    std::error_code ec;
+    const std::filesystem::path here = std::filesystem::current_path(ec);
+    Recorder recorder = StartRecorder(SaveTargetFor(options.path, ec ? "" : here.string() + "/"));
     RecordControl source(window, input, recorder, stage.world->StartPose(),
                          stage.world->FreeFlightSpeed());
     return RunInteractiveLoop(stage, source, options,
-                              RunInputs(options, PathFileForName("sample", LaunchDirectory())));
+                              RunInputs(options, PathFileForName(kSampleName, LaunchDirectory())));
 }

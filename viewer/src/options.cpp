@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "frame_time.h"
 #include "message_text.h"
 #include "qxCam.h"
 
@@ -112,36 +113,43 @@ const char* ModeName(ViewerMode mode)
     return "";
 }
 
-} // namespace
+// The words that choose the mode, settled after the parse.
+struct ModeWords {
+    std::string mode; // record, play or bench; empty when not given
+    bool headless = false;
+};
 
-ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
-                               std::string& message)
+// --frames is refused, naming the two options that take its place.
+bool RefuseRetiredOptions(int argc, const char* const* argv, std::string& message)
 {
-    // --frames is refused, naming the two options that take its place.
     for (int i = 1; i < argc; ++i) {
         const std::string arg = argv[i];
         if (arg == "--frames" || arg.rfind("--frames=", 0) == 0) {
             message = "--frames is gone: --max-frames N stops after N frames, --spread-frames N "
                       "flies the whole run in N even steps";
-            return ParseResult::Error;
+            return false;
         }
     }
+    return true;
+}
 
-    CLI::App app{"qxcam-viewer - fly, record and benchmark qxCam paths in an OpenGL city.\n"
-                 "MODE is record, play (the default) or bench; --headless is a benchmark run "
-                 "rendered offscreen (EGL), no display needed.",
-                 "qxcam-viewer"};
+void AddModeOptions(CLI::App& app, ModeWords& words)
+{
     app.set_version_flag("--version", std::string("qxcam-viewer ") + QXCAM_VERSION_STRING,
                          "print the version and exit");
-    std::string mode;
-    app.add_option("MODE", mode, "record, play (the default) or bench")
+    app.add_option("MODE", words.mode, "record, play (the default) or bench")
         ->type_name("")
-        ->check(CLI::IsMember({"record", "play", "bench", "benchmark"}));
-    bool headless = false;
-    app.add_flag("--headless", headless, "a benchmark run rendered offscreen, no display needed");
+        ->check(CLI::IsMember({"record", "play", "bench"}));
+    app.add_flag("--headless", words.headless,
+                 "a benchmark run rendered offscreen, no display needed");
+}
 
-    AddText(app, "--path", "NAME", options.path, "a path name or file",
-            "path to fly, or name to save a recording under (default: sample)");
+// What is flown: the path, the world and how the camera moves along it.
+void AddFlightOptions(CLI::App& app, ViewerOptions& options)
+{
+    AddText(app, "--path", "PATH", options.path, "a path name or file",
+            "path file to fly (FILE.quorFlyCam, or any file with a folder), or the name of a "
+            "bundled one; record saves there (default: sample)");
     AddText(app, "--scene", "FILE", options.scene, "a glTF file (.glb or .gltf)",
             "fly through this glTF 2.0 scene in place of the built-in city");
     AddWhole(app, "--loops", options.loops, 1, 1000000, "loops per run (default: 1)");
@@ -155,6 +163,11 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
                    options.bank = value;
                    return true;
                });
+}
+
+// How many frames are drawn, how large, and how the camera steps between them.
+void AddFrameOptions(CLI::App& app, ViewerOptions& options)
+{
     AddChecked(app, "--size", "WxH", "frame size (default: 1280x720, headless 640x360)",
                "give WIDTHxHEIGHT, each from 16 to 8192, such as 640x360",
                [&options](const std::string& text) {
@@ -165,10 +178,24 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
     CLI::Option* spread =
         AddWhole(app, "--spread-frames", options.spreadFrames, 1L, 50000000L,
                  "fly the whole run in N frames, one fixed step apart (bench, headless)");
-    CLI::Option* fixed = AddNumber(app, "--fixed-dt", "S", options.fixedDt, 0.0f, INFINITY,
-                                   "give a finite time step above 0 seconds, such as 0.02",
-                                   "step the camera by S seconds a frame, not the frame's time");
+    CLI::Option* fixed = AddChecked(app, "--fixed-dt", "S",
+                                    "step the camera by S seconds a frame, not the frame's time",
+                                    "give a finite time step above 0 seconds, such as 0.02 or 1/60",
+                                    [&options](const std::string& text) {
+                                        double seconds = 0.0;
+                                        if (!ParseFrameTime(text, &seconds))
+                                            return false;
+                                        const float step = static_cast<float>(seconds);
+                                        if (!(step > 0.0f) || !std::isfinite(step))
+                                            return false;
+                                        options.fixedDt = step;
+                                        return true;
+                                    });
     spread->excludes(fixed);
+}
+
+void AddOutputOptions(CLI::App& app, ViewerOptions& options)
+{
     AddText(app, "--png", "DIR", options.pngDir, "a folder",
             "write every frame as DIR/frame_NNNNN.png");
     AddText(app, "--contact-sheet", "FILE", options.contactSheet, "a file name",
@@ -183,6 +210,10 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
             "write the run's summary and provenance as JSON");
     AddText(app, "--frames-csv", "FILE", options.framesCsv, "a file name",
             "write one line per frame: times, counts, GPU time and where the camera was");
+}
+
+void AddRenderingOptions(CLI::App& app, ViewerOptions& options)
+{
     AddNumber(app, "--fov", "DEG", options.fovDegrees, 1.0f, 170.0f,
               "give a vertical field of view above 1 and under 170 degrees",
               "vertical field of view in degrees (default: 60)");
@@ -197,6 +228,11 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
                });
     app.add_flag("--gl-debug", options.glDebug,
                  "report the driver's debug messages (KHR_debug); an error fails the run");
+}
+
+// Repeated runs and a known slowdown, for qxcam compare.
+void AddComparisonOptions(CLI::App& app, ViewerOptions& options)
+{
     AddWhole(app, "--runs", options.runs, 1, 1000,
              "fly the whole run N times, one frames CSV per run (default: 1)");
     CLI::Option* stable =
@@ -207,7 +243,7 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
     AddWhole(app, "--max-loops", options.maxLoops, 2, 1000000,
              "the most loops --until-stable flies (default: 100)")
         ->needs(stable);
-    stable->excludes(spread);
+    stable->excludes(app.get_option("--spread-frames"));
     CLI::Option* loadSegment = AddWhole(app, "--load-segment", options.loadSegment, 0, 1000000,
                                         "add --load-ms of busy work to every frame on segment N");
     CLI::Option* loadMs =
@@ -215,7 +251,11 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
                   "give a time above 0 and under 10000 ms", "the busy work, in milliseconds");
     loadSegment->needs(loadMs);
     loadMs->needs(loadSegment);
+}
 
+// CLI11's outcome as ours: the help or the version to print, or one line.
+ParseResult RunParser(CLI::App& app, int argc, const char* const* argv, std::string& message)
+{
     try {
         app.parse(argc, argv);
     } catch (const CLI::CallForHelp&) {
@@ -228,47 +268,56 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
         message = std::string(e.what()) + " (see qxcam-viewer --help)";
         return ParseResult::Error;
     }
+    return ParseResult::Run;
+}
 
-    if (!mode.empty())
-        options.mode = mode == "record" ? ViewerMode::Record
-                       : mode == "play" ? ViewerMode::Play
-                                        : ViewerMode::Benchmark;
-    if (headless) {
-        if (!mode.empty() && options.mode != ViewerMode::Benchmark) {
-            message = "--headless flies a benchmark run; it cannot " + mode;
-            return ParseResult::Error;
+// The mode the words choose, and the refusal of options only a benchmark
+// run has a use for, rather than ignoring them elsewhere.
+bool SettleMode(const ModeWords& words, const CLI::App& app, ViewerOptions& options,
+                std::string& message)
+{
+    if (!words.mode.empty())
+        options.mode = words.mode == "record" ? ViewerMode::Record
+                       : words.mode == "play" ? ViewerMode::Play
+                                              : ViewerMode::Benchmark;
+    if (words.headless) {
+        if (!words.mode.empty() && options.mode != ViewerMode::Benchmark) {
+            message = "--headless flies a benchmark run; it cannot " + words.mode;
+            return false;
         }
         options.mode = ViewerMode::Headless;
     }
     const bool benchmark =
         options.mode == ViewerMode::Benchmark || options.mode == ViewerMode::Headless;
-    // Options only a benchmark run has a use for are refused elsewhere,
-    // rather than ignored.
-    const CLI::Option* benchOnly[] = {
-        app.get_option("--spread-frames"), app.get_option("--stats-json"),
-        app.get_option("--frames-csv"), app.get_option("--contact-sheet")};
-    for (const CLI::Option* option : benchOnly) {
-        if (!benchmark && option->count() > 0) {
-            message = option->get_name() +
-                      " belongs to a benchmark run (bench or --headless), "
-                      "not to " +
+    for (const char* name :
+         {"--spread-frames", "--stats-json", "--frames-csv", "--contact-sheet"}) {
+        if (!benchmark && app.get_option(name)->count() > 0) {
+            message = std::string(name) +
+                      " belongs to a benchmark run (bench or --headless), not to " +
                       ModeName(options.mode);
-            return ParseResult::Error;
+            return false;
         }
     }
+    return true;
+}
+
+// Options that are each valid but cannot go together.
+bool CheckCombinations(const ViewerOptions& options, std::string& message)
+{
     if (options.untilStable > 0.0f && options.loops > options.maxLoops) {
         message = "--loops " + std::to_string(options.loops) + " is more than --max-loops " +
                   std::to_string(options.maxLoops);
-        return ParseResult::Error;
+        return false;
     }
     if (options.runs > 1 && !options.pngDir.empty()) {
         message = "--png writes the frames of one run; give it without --runs";
-        return ParseResult::Error;
+        return false;
     }
-    if (options.width == 0) {
-        options.width = options.mode == ViewerMode::Headless ? 640 : 1280;
-        options.height = options.mode == ViewerMode::Headless ? 360 : 720;
-    }
+    return true;
+}
+
+void RecordGiven(const CLI::App& app, ViewerOptions& options)
+{
     for (const CLI::Option* option : app.get_options()) {
         if (option->count() == 0 || option->get_name() == "--help")
             continue;
@@ -277,5 +326,45 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
             text += (text.empty() ? "" : " ") + result;
         options.given.emplace_back(option->get_name(), text);
     }
+}
+
+} // namespace
+
+ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions& options,
+                               std::string& message)
+{
+    if (!RefuseRetiredOptions(argc, argv, message))
+        return ParseResult::Error;
+    CLI::App app{"qxcam-viewer - fly, record and benchmark qxCam paths in an OpenGL city.\n"
+                 "MODE is record, play (the default) or bench; --headless is a benchmark run "
+                 "rendered offscreen (EGL), no display needed.",
+                 "qxcam-viewer"};
+    app.footer(std::string("--path is a file when it has a folder part, ends with .quorFlyCam or "
+                           "exists here; else it is a name, NAME standing for "
+                           "base/__worlds/NAME.quorFlyCam in the viewer's data folder (beside "
+                           "the program in a build, ") +
+               kInstalledDataFolder +
+               " beside it installed), whose bundled sample flight is 'sample'. Record mode "
+               "saves into the current folder, or to the file --path names.\n"
+               "Exit status: 0 done, 1 failed, 2 bad options, 3 a benchmark window closed "
+               "before the end of its run.");
+    ModeWords words;
+    AddModeOptions(app, words);
+    AddFlightOptions(app, options);
+    AddFrameOptions(app, options);
+    AddOutputOptions(app, options);
+    AddRenderingOptions(app, options);
+    AddComparisonOptions(app, options);
+
+    const ParseResult parsed = RunParser(app, argc, argv, message);
+    if (parsed != ParseResult::Run)
+        return parsed;
+    if (!SettleMode(words, app, options, message) || !CheckCombinations(options, message))
+        return ParseResult::Error;
+    if (options.width == 0) {
+        options.width = options.mode == ViewerMode::Headless ? 640 : 1280;
+        options.height = options.mode == ViewerMode::Headless ? 360 : 720;
+    }
+    RecordGiven(app, options);
     return ParseResult::Run;
 }

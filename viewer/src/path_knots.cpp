@@ -2,17 +2,6 @@
 
 #include "run_data_format.h"
 
-std::string PathFileForName(const std::string& name, const std::string& launchDirectory)
-{
-    if (name.find(':') != std::string::npos || (!name.empty() && name[0] == '/'))
-        return name;
-    std::string file = launchDirectory + "base/__worlds/" + name + ".quorFlyCam";
-    for (char& c : file)
-        if (c == '\\')
-            c = '/';
-    return file;
-}
-
 PathSegments MakePathSegments(const KnotList& knots)
 {
     PathSegments path;

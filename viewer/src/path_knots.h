@@ -1,11 +1,9 @@
-// What the viewer works out from a path file's knots: the file a path name
-// stands for, and the segments the camera walks, so that it can tell which
-// segment the camera is on. The knots themselves are read with the shared
-// reader (common/path_file.h).
+// What the viewer works out from a path file's knots: the segments the
+// camera walks, so that it can tell which segment the camera is on. The
+// knots themselves are read with the shared reader (common/path_file.h).
 #ifndef QXCAM_VIEWER_PATH_KNOTS_H
 #define QXCAM_VIEWER_PATH_KNOTS_H
 
-#include <string>
 #include <vector>
 
 #include "knot.h"
@@ -18,11 +16,6 @@ struct PathSegments {
     double loopLength = 0.0;          // sum of the chord lengths
     std::vector<double> knotDistance; // of every knot from knot 0 (ChordDistances)
 };
-
-// The file a path name stands for, by the camera library's rule: a name
-// holding ':' or starting with '/' is used as is; any other names
-// <launchDirectory>base/__worlds/<name>.quorFlyCam, with '\' taken as '/'.
-std::string PathFileForName(const std::string& name, const std::string& launchDirectory);
 
 PathSegments MakePathSegments(const KnotList& knots);
 

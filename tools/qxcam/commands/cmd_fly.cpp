@@ -17,6 +17,7 @@
 #include "flight/console_capture.h"
 #include "flight/view_math.h"
 #include "formats/number_text.h"
+#include "frame_time.h"
 #include "message_text.h"
 #include "qxKernel.h"
 #include "run_data_format.h"

@@ -6,6 +6,7 @@
 #include "file_io.h"
 #include "float_text.h"
 #include "path_file.h"
+#include "path_name.h"
 #include "tool_error.h"
 
 namespace {
@@ -40,15 +41,10 @@ CameraScope::~CameraScope()
 
 std::string LibraryFileName(const std::string& fileArgument)
 {
-    const std::string path = AbsolutePath(fileArgument);
-    if (path.find('\\') != std::string::npos)
-        FailFile(fileArgument, "the name holds a '\\', which the host's file library reads as a "
-                               "folder separator; rename the file");
-    if (path.size() > kLibraryNameLimit)
-        FailFile(fileArgument, "the full path has " + std::to_string(path.size()) +
-                                   " characters; the camera library takes at most " +
-                                   std::to_string(kLibraryNameLimit));
-    return path;
+    std::string name, error;
+    if (!LibraryNameForFile(fileArgument, &name, &error))
+        FailFile(fileArgument, error);
+    return name;
 }
 
 Flight LoadFlight(const std::string& fileArgument)

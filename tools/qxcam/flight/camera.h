@@ -38,9 +38,6 @@ struct Flight {
     float length = 0.0f;             // quorFlyCam_GetLength of the loaded path
 };
 
-// The longest name quorFlyCam_LoadPath/SavePath take, in characters.
-constexpr std::size_t kLibraryNameLimit = 255;
-
 // Points the camera's curve holds: the recorded knots and the closing copy.
 // Knots past these are not on the curve.
 constexpr std::size_t kCurvePoints = 1024;
@@ -49,10 +46,8 @@ constexpr std::size_t kCurvePoints = 1024;
 // adds, they fill the camera's curve.
 constexpr std::size_t kMaxRecordedKnots = kCurvePoints - 1;
 
-// The name handed to quorFlyCam_LoadPath/SavePath for a file argument: its
-// absolute path, checked against the library's name rule (at most
-// kLibraryNameLimit characters; no '\', which the host's file library reads
-// as a folder separator). Throws ToolError naming the file.
+// The name handed to quorFlyCam_LoadPath/SavePath for a file argument, by
+// LibraryNameForFile (path_name.h). Throws ToolError naming the file.
 std::string LibraryFileName(const std::string& fileArgument);
 
 // Reads and checks the file, works out the knot distances and loads it into

@@ -12,8 +12,4 @@
 // print doubles.
 double FloatForJson(float value);
 
-// Parses a frame time such as "0.02" or "1/60". Returns false unless it is
-// a finite number greater than 0.
-bool ParseFrameTime(const std::string& text, double* seconds);
-
 #endif
