@@ -29,6 +29,7 @@ namespace fs = std::filesystem;
 const int kWidth = 320;
 const int kHeight = 180;
 const int kFrames = 8;
+const std::uint64_t kBudget = std::uint64_t{64} << 20; // of decoded textures
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
@@ -303,9 +304,9 @@ TEST(SceneWorld, FreeFlightStartsAtTheBoundsAtASpeedForTheSize)
     large.scenes[0].nodes = {static_cast<int>(large.nodes.size() - 1)};
     WriteBytes(Out("start_small.glb"), SaveGltf(MakeTestScene(), true));
     WriteBytes(Out("start_large.glb"), SaveGltf(large, true));
-    const std::unique_ptr<World> small = CreateGltfWorld(Out("start_small.glb"), error);
+    const std::unique_ptr<World> small = CreateGltfWorld(Out("start_small.glb"), kBudget, error);
     ASSERT_TRUE(small) << error;
-    const std::unique_ptr<World> big = CreateGltfWorld(Out("start_large.glb"), error);
+    const std::unique_ptr<World> big = CreateGltfWorld(Out("start_large.glb"), kBudget, error);
     ASSERT_TRUE(big) << error;
 
     for (const World* world : {small.get(), big.get()}) {

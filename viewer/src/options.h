@@ -10,8 +10,9 @@ enum class ViewerMode { Record, Play, Benchmark, Headless };
 
 struct ViewerOptions {
     ViewerMode mode = ViewerMode::Play;
-    std::string path = "sample"; // path to fly, or the default name to save a recording under
-    std::string scene;           // a glTF scene to fly through in place of the city
+    std::string path = "sample";  // path to fly, or the default name to save a recording under
+    std::string scene;            // a glTF scene to fly through in place of the city
+    long textureBudgetMiB = 4096; // decoded textures of the scene, mipmaps included
     int loops = 1;
     float speed = 75.0f;
     float bank = 5.0f; // the library's own default

@@ -104,15 +104,97 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
     return true;
 }
 
+bool IsPng(const unsigned char* data, std::size_t size)
+{
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0;
+}
+
+bool IsJpeg(const unsigned char* data, std::size_t size)
+{
+    return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+bool PngSize(const unsigned char* data, std::size_t size, int& width, int& height,
+             std::string& error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size)) {
+        error = std::string("PNG: ") + png.message;
+        return false;
+    }
+    png_image_free(&png);
+    if (SideTooLarge(png.width, png.height, error))
+        return false;
+    width = static_cast<int>(png.width);
+    height = static_cast<int>(png.height);
+    return true;
+}
+
+bool JpegSize(const unsigned char* data, std::size_t size, int& width, int& height,
+              std::string& error)
+{
+    jpeg_decompress_struct info;
+    JpegError jerr;
+    info.err = jpeg_std_error(&jerr.manager);
+    jerr.manager.error_exit = JpegFail;
+    jerr.manager.emit_message = JpegQuiet;
+    jerr.message[0] = '\0';
+    if (setjmp(jerr.back)) {
+        jpeg_destroy_decompress(&info);
+        error = std::string("JPEG: ") + jerr.message;
+        return false;
+    }
+    jpeg_create_decompress(&info);
+    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
+    jpeg_read_header(&info, TRUE);
+    const unsigned long w = info.image_width, h = info.image_height;
+    jpeg_destroy_decompress(&info);
+    if (SideTooLarge(w, h, error))
+        return false;
+    width = static_cast<int>(w);
+    height = static_cast<int>(h);
+    return true;
+}
+
 } // namespace
+
+bool HasTextureSignature(const unsigned char* data, std::size_t size)
+{
+    return IsPng(data, size) || IsJpeg(data, size);
+}
+
+bool TextureImageSize(const unsigned char* data, std::size_t size, int& width, int& height,
+                      std::string& error)
+{
+    if (IsPng(data, size))
+        return PngSize(data, size, width, height, error);
+    if (IsJpeg(data, size))
+        return JpegSize(data, size, width, height, error);
+    error = "not a PNG or JPEG image";
+    return false;
+}
+
+std::uint64_t TextureImageBytes(int width, int height, bool mipmaps)
+{
+    std::uint64_t bytes = 0;
+    std::uint64_t w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    while (true) {
+        bytes += w * h * 4;
+        if (!mipmaps || (w == 1 && h == 1))
+            return bytes;
+        w = std::max<std::uint64_t>(w / 2, 1);
+        h = std::max<std::uint64_t>(h / 2, 1);
+    }
+}
 
 bool DecodeTextureImage(const unsigned char* data, std::size_t size, TextureImage& image,
                         std::string& error)
 {
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0)
+    if (IsPng(data, size))
         return DecodePng(data, size, image, error);
-    if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
+    if (IsJpeg(data, size))
         return DecodeJpeg(data, size, image, error);
     error = "not a PNG or JPEG image";
     return false;
