@@ -161,18 +161,48 @@ bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::stri
     return true;
 }
 
+// The JSON's deepest nesting of arrays and objects, counted up to `limit`
+// (strings skipped, escapes and all). tinygltf turns extras and extensions
+// into values by recursion, which a deep enough document overflows.
+std::size_t JsonDepth(const char* text, std::size_t size, std::size_t limit)
+{
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// The asset's JSON: the whole text, or a .glb's JSON chunk (as far as the
+// file holds it).
+std::pair<std::size_t, std::size_t> JsonPart(const std::string& bytes, bool binary)
+{
+    if (!binary)
+        return {0, bytes.size()};
+    if (bytes.size() < 20)
+        return {0, 0};
+    return {20, std::min<std::size_t>(U32At(bytes, 12), bytes.size() - 20)};
+}
+
 // The largest byteLength among the asset's buffers, read from its JSON
 // before tinygltf reads any file; 0 when the JSON cannot be read, which
 // tinygltf then reports.
 std::uint64_t LargestDeclaredBuffer(const std::string& bytes, bool binary)
 {
-    std::size_t from = 0, length = bytes.size();
-    if (binary) {
-        if (bytes.size() < 20)
-            return 0;
-        from = 20;
-        length = std::min<std::size_t>(U32At(bytes, 12), bytes.size() - from);
-    }
+    const auto [from, length] = JsonPart(bytes, binary);
     // Only the buffers are kept of the document.
     const auto keep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
         return !(depth == 1 && event == nlohmann::json::parse_event_t::key && parsed != "buffers");
@@ -284,6 +314,12 @@ bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf
         return false;
     }
 
+    const auto [jsonFrom, jsonLength] = JsonPart(bytes, binary);
+    if (JsonDepth(bytes.data() + jsonFrom, jsonLength, kDeepestJson) > kDeepestJson) {
+        *error =
+            "its JSON nests arrays and objects more than " + std::to_string(kDeepestJson) + " deep";
+        return false;
+    }
     FileAccess access;
     access.allowed = options.externalFiles;
     access.baseDir = options.externalFiles ? options.baseDir : std::string();

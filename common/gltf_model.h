@@ -41,10 +41,15 @@ struct GltfLoadOptions {
     bool keepImages = false;
 };
 
+// The deepest nesting of JSON arrays and objects an asset may have; glTF's
+// own structure takes 6 or so, and extras rarely many more.
+const std::size_t kDeepestJson = 128;
+
 // Reads a .glb container (told by its "glTF" magic) or .gltf JSON. Returns
-// false and a one-line reason in *error for anything tinygltf refuses and
-// for a container cut short (its header or a chunk longer than the bytes
-// there are). *warnings gets one line per extension the asset uses (none
+// false and a one-line reason in *error for anything tinygltf refuses, for
+// a container cut short (its header or a chunk longer than the bytes there
+// are), for JSON nested deeper than kDeepestJson, and for a buffer file
+// refused as GltfLoadOptions says. *warnings gets one line per extension the asset uses (none
 // is read here; "required" says when the asset needs it) and per tinygltf
 // warning.
 bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf::Model* model,

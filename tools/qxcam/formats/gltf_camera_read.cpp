@@ -224,6 +224,41 @@ class CameraReader {
         return -1;
     }
 
+    // Per node, whether an animation moves it or one of its parents: each
+    // node is looked at once, however deep the tree.
+    std::vector<bool> MovedNodes() const
+    {
+        const std::size_t count = model_.nodes.size();
+        enum : unsigned char { kUnknown, kStill, kMoved };
+        std::vector<unsigned char> state(count, kUnknown);
+        for (const tinygltf::Animation& animation : model_.animations)
+            for (const tinygltf::AnimationChannel& channel : animation.channels)
+                if (MovesNode(channel) && channel.target_node >= 0 &&
+                    static_cast<std::size_t>(channel.target_node) < count)
+                    state[static_cast<std::size_t>(channel.target_node)] = kMoved;
+        std::vector<std::size_t> walk;
+        for (std::size_t n = 0; n < count; ++n) {
+            // Up to the first node whose answer is known (or past the root),
+            // then that answer for every node on the way.
+            std::size_t at = n;
+            while (state[at] == kUnknown) {
+                walk.push_back(at);
+                if (parents_[at] == -1)
+                    break;
+                at = static_cast<std::size_t>(parents_[at]);
+            }
+            const unsigned char answer =
+                state[at] == kUnknown ? static_cast<unsigned char>(kStill) : state[at];
+            for (std::size_t w : walk)
+                state[w] = answer;
+            walk.clear();
+        }
+        std::vector<bool> moved(count);
+        for (std::size_t n = 0; n < count; ++n)
+            moved[n] = state[n] == kMoved;
+        return moved;
+    }
+
     void ChooseNode()
     {
         if (!options_.node.empty()) {
@@ -237,6 +272,7 @@ class CameraReader {
                 Fail(NodeLabel(node_) + " is not animated: no animation moves it or its parents");
             return;
         }
+        const std::vector<bool> moved = MovedNodes();
         int firstCamera = -1;
         for (std::size_t n = 0; n < model_.nodes.size(); ++n) {
             const tinygltf::Node& node = model_.nodes[n];
@@ -244,9 +280,9 @@ class CameraReader {
                 continue;
             if (firstCamera < 0)
                 firstCamera = static_cast<int>(n);
-            animation_ = AnimationMoving(Chain(static_cast<int>(n)));
-            if (animation_ >= 0) {
+            if (moved[n]) {
                 node_ = static_cast<int>(n);
+                animation_ = AnimationMoving(Chain(node_));
                 return;
             }
         }
