@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <filesystem>
+#include <optional>
 #include <sstream>
 
 #include <nlohmann/json.hpp>
@@ -97,9 +98,13 @@ void AddLines(const std::string& text, std::vector<std::string>* lines)
 struct FileAccess {
     bool allowed = false;
     std::string baseDir;
-    std::uint64_t largestBuffer = 0;
+    const std::string* asset = nullptr; // its bytes
+    bool binary = false;
+    std::optional<std::uint64_t> largestBuffer; // found when the first file is read
     std::string refusal;
 };
+
+std::uint64_t LargestDeclaredBuffer(const std::string& bytes, bool binary);
 
 // tinygltf looks for a file with FileExists and then reads the first it
 // finds. Every name counts as there, so that it never falls back to the
@@ -148,11 +153,13 @@ bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::stri
         return refuse(error);
     // A buffer must be as long as it declares: a larger file is refused
     // before a byte of it is read.
-    if (input.Size() > access.largestBuffer)
+    if (!access.largestBuffer)
+        access.largestBuffer = LargestDeclaredBuffer(*access.asset, access.binary);
+    if (input.Size() > *access.largestBuffer)
         return refuse(FileMessage(name, 0,
                                   "the buffer file has " + std::to_string(input.Size()) +
                                       " bytes, more than the asset declares for any buffer (" +
-                                      std::to_string(access.largestBuffer) + ")"));
+                                      std::to_string(*access.largestBuffer) + ")"));
     out->resize(static_cast<std::size_t>(input.Size()));
     std::size_t got = 0;
     if (!input.Read(out->data(), out->size(), &got, &error))
@@ -323,8 +330,8 @@ bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf
     FileAccess access;
     access.allowed = options.externalFiles;
     access.baseDir = options.externalFiles ? options.baseDir : std::string();
-    if (access.allowed)
-        access.largestBuffer = LargestDeclaredBuffer(bytes, binary);
+    access.asset = &bytes;
+    access.binary = binary;
     bool keepImages = options.keepImages;
     tinygltf::TinyGLTF loader;
     loader.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadFile, &WriteFile, &access});
