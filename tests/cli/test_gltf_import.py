@@ -413,12 +413,12 @@ class GltfSamplerTests(GltfImportCase):
 
     def test_spread_knots_on_a_path_that_does_not_return(self):
         # A straight flight from x = 0 to 10 at uneven speed: 4 units in
-        # the first second, 6 in the next 1.5. Spread knots end on the end
+        # the first second, 6 in the next two. Spread knots end on the end
         # itself, once, also where the spacing divides the length.
         a = Asset()
         a.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
         a.doc["nodes"] = [{"camera": 0}]
-        a.animate(0, "translation", [0, 1, 2.5], [(0, 0, 0), (4, 0, 0), (10, 0, 0)])
+        a.animate(0, "translation", [0, 1, 3], [(0, 0, 0), (4, 0, 0), (10, 0, 0)])
         asset = a.write(self.path("straight.glb"))
         for extra, xs in [(["--every", "3"], [0, 3, 6, 9, 10]),
                           (["--every", "2.5"], [0, 2.5, 5, 7.5, 10]),

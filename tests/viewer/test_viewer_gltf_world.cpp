@@ -272,11 +272,11 @@ TEST(SceneViewer, RefusesABadSceneWithOneLineThatSaysWhy)
         for (tinygltf::Primitive& p : mesh.primitives)
             p.mode = TINYGLTF_MODE_LINE;
     WriteBytes(Out("lines.glb"), SaveGltf(lines, true));
-    // One root listed a million times: drawn for each, a frame would take
-    // seconds.
+    // One root listed a thousand times: drawn for each listing, a million
+    // would take a second a frame.
     tinygltf::Model repeated = MakeTestScene();
     const int root = repeated.scenes[0].nodes[0];
-    repeated.scenes[0].nodes.assign(1000000, root);
+    repeated.scenes[0].nodes.assign(1000, root);
     WriteBytes(Out("repeated_root.glb"), SaveGltf(repeated, true));
     // A second buffer that is a file: outside the scene's folder, and one
     // beside it far larger than it declares.
@@ -318,7 +318,9 @@ TEST(SceneViewer, RefusesABadSceneWithOneLineThatSaysWhy)
     };
     for (const Case& c : cases) {
         const std::string run = "bad_" + fs::path(c.file).filename().string();
-        EXPECT_EQ(RunViewer("--headless --scene \"" + Out(c.file) + "\"" + path, run), 1) << c.file;
+        EXPECT_EQ(
+            RunViewer("--headless --max-frames 2 --scene \"" + Out(c.file) + "\"" + path, run), 1)
+            << c.file;
         const std::string err = ReadAll(Out(run + ".stderr"));
         EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.file << ": " << err;
