@@ -65,11 +65,11 @@ void JpegFail(j_common_ptr info)
 
 void JpegQuiet(j_common_ptr, int) {}
 
-// No object with a destructor is made between setjmp and the end, so that
-// a jump back from the decoder skips none; the pixels go into the caller's
-// image.
-bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image,
-                std::string& error)
+// The JPEG's size, and with `image` its pixels. No object with a
+// destructor is made between setjmp and the end, so that a jump back from
+// the decoder skips none; the pixels go into the caller's image.
+bool ReadJpeg(const unsigned char* data, std::size_t size, TextureImage* image, int& width,
+              int& height, std::string& error)
 {
     jpeg_decompress_struct info;
     JpegError jerr;
@@ -85,6 +85,16 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (SideTooLarge(info.image_width, info.image_height, error)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    width = static_cast<int>(info.image_width);
+    height = static_cast<int>(info.image_height);
+    if (image == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     if (SideTooLarge(info.output_width, info.output_height, error)) {
@@ -92,11 +102,11 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
         return false;
     }
     const std::size_t row = static_cast<std::size_t>(info.output_width) * 4;
-    image.width = static_cast<int>(info.output_width);
-    image.height = static_cast<int>(info.output_height);
-    image.rgba.assign(row * info.output_height, 0);
+    image->width = static_cast<int>(info.output_width);
+    image->height = static_cast<int>(info.output_height);
+    image->rgba.assign(row * info.output_height, 0);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW line = image.rgba.data() + row * info.output_scanline;
+        JSAMPROW line = image->rgba.data() + row * info.output_scanline;
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);
@@ -132,32 +142,6 @@ bool PngSize(const unsigned char* data, std::size_t size, int& width, int& heigh
     return true;
 }
 
-bool JpegSize(const unsigned char* data, std::size_t size, int& width, int& height,
-              std::string& error)
-{
-    jpeg_decompress_struct info;
-    JpegError jerr;
-    info.err = jpeg_std_error(&jerr.manager);
-    jerr.manager.error_exit = JpegFail;
-    jerr.manager.emit_message = JpegQuiet;
-    jerr.message[0] = '\0';
-    if (setjmp(jerr.back)) {
-        jpeg_destroy_decompress(&info);
-        error = std::string("JPEG: ") + jerr.message;
-        return false;
-    }
-    jpeg_create_decompress(&info);
-    jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
-    jpeg_read_header(&info, TRUE);
-    const unsigned long w = info.image_width, h = info.image_height;
-    jpeg_destroy_decompress(&info);
-    if (SideTooLarge(w, h, error))
-        return false;
-    width = static_cast<int>(w);
-    height = static_cast<int>(h);
-    return true;
-}
-
 } // namespace
 
 bool HasTextureSignature(const unsigned char* data, std::size_t size)
@@ -171,7 +155,7 @@ bool TextureImageSize(const unsigned char* data, std::size_t size, int& width, i
     if (IsPng(data, size))
         return PngSize(data, size, width, height, error);
     if (IsJpeg(data, size))
-        return JpegSize(data, size, width, height, error);
+        return ReadJpeg(data, size, nullptr, width, height, error);
     error = "not a PNG or JPEG image";
     return false;
 }
@@ -194,8 +178,9 @@ bool DecodeTextureImage(const unsigned char* data, std::size_t size, TextureImag
 {
     if (IsPng(data, size))
         return DecodePng(data, size, image, error);
+    int width = 0, height = 0;
     if (IsJpeg(data, size))
-        return DecodeJpeg(data, size, image, error);
+        return ReadJpeg(data, size, &image, width, height, error);
     error = "not a PNG or JPEG image";
     return false;
 }
