@@ -1,11 +1,17 @@
 #include "gltf_model.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
+#include <optional>
 #include <sstream>
+
+#include <nlohmann/json.hpp>
+
+#include "input_file.h"
+#include "message_text.h"
 
 namespace {
 
@@ -86,12 +92,26 @@ void AddLines(const std::string& text, std::vector<std::string>* lines)
             lines->push_back(OneLine(part));
 }
 
-// File access for buffers and images outside the asset; user_data points
-// at whether it is allowed.
-bool FileExists(const std::string& path, void* allowed)
+// What the file callbacks of one load know: whether buffers outside the
+// asset may be read, the folder they must lie in, the most bytes a buffer
+// declares, and the first refusal, kept as the load's one-line reason.
+struct FileAccess {
+    bool allowed = false;
+    std::string baseDir;
+    const std::string* asset = nullptr; // its bytes
+    bool binary = false;
+    std::optional<std::uint64_t> largestBuffer; // found when the first file is read
+    std::string refusal;
+};
+
+std::uint64_t LargestDeclaredBuffer(const std::string& bytes, bool binary);
+
+// tinygltf looks for a file with FileExists and then reads the first it
+// finds. Every name counts as there, so that it never falls back to the
+// working folder and ReadFile gives the reason for a file it refuses.
+bool FileExists(const std::string&, void*)
 {
-    std::error_code ec;
-    return *static_cast<const bool*>(allowed) && std::filesystem::is_regular_file(path, ec);
+    return true;
 }
 
 std::string ExpandFilePath(const std::string& path, void*)
@@ -99,20 +119,112 @@ std::string ExpandFilePath(const std::string& path, void*)
     return path;
 }
 
-bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
-              void* allowed)
+// tinygltf joins the folder and the URI's decoded name with a slash; the
+// name is what follows.
+std::string NameInFolder(const std::string& path, const std::string& baseDir)
 {
-    if (!*static_cast<const bool*>(allowed)) {
-        *err += "files outside the asset are not read here: " + path + "\n";
+    if (baseDir.empty() || path.compare(0, baseDir.size(), baseDir) != 0)
+        return path;
+    std::size_t at = baseDir.size();
+    if (at < path.size() && (path[at] == '/' || path[at] == '\\') && baseDir.back() != '/' &&
+        baseDir.back() != '\\')
+        ++at;
+    return path.substr(at);
+}
+
+bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::string& path,
+              void* user)
+{
+    FileAccess& access = *static_cast<FileAccess*>(user);
+    const std::string name = NameInFolder(path, access.baseDir);
+    auto refuse = [&](const std::string& reason) {
+        if (access.refusal.empty())
+            access.refusal = reason;
+        *err += reason + "\n";
         return false;
+    };
+    if (!access.allowed)
+        return refuse("files outside the asset are not read here: " + name);
+    std::string file, error;
+    if (!GltfFileInFolder(access.baseDir, name, "buffer", &file, &error))
+        return refuse(error);
+    InputFile input;
+    if (!input.Open(file, name, &error))
+        return refuse(error);
+    // A buffer must be as long as it declares: a larger file is refused
+    // before a byte of it is read.
+    if (!access.largestBuffer)
+        access.largestBuffer = LargestDeclaredBuffer(*access.asset, access.binary);
+    if (input.Size() > *access.largestBuffer)
+        return refuse(FileMessage(name, 0,
+                                  "the buffer file has " + std::to_string(input.Size()) +
+                                      " bytes, more than the asset declares for any buffer (" +
+                                      std::to_string(*access.largestBuffer) + ")"));
+    out->resize(static_cast<std::size_t>(input.Size()));
+    std::size_t got = 0;
+    if (!input.Read(out->data(), out->size(), &got, &error))
+        return refuse(error);
+    out->resize(got);
+    return true;
+}
+
+// The JSON's deepest nesting of arrays and objects, counted up to `limit`
+// (strings skipped, escapes and all). tinygltf turns extras and extensions
+// into values by recursion, which a deep enough document overflows.
+std::size_t JsonDepth(const char* text, std::size_t size, std::size_t limit)
+{
+    std::size_t depth = 0, deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < size && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if ((c == ']' || c == '}') && depth > 0) {
+            --depth;
+        }
     }
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *err += "cannot read " + path + "\n";
-        return false;
-    }
-    out->assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return !in.bad();
+    return deepest;
+}
+
+// The asset's JSON: the whole text, or a .glb's JSON chunk (as far as the
+// file holds it).
+std::pair<std::size_t, std::size_t> JsonPart(const std::string& bytes, bool binary)
+{
+    if (!binary)
+        return {0, bytes.size()};
+    if (bytes.size() < 20)
+        return {0, 0};
+    return {20, std::min<std::size_t>(U32At(bytes, 12), bytes.size() - 20)};
+}
+
+// The largest byteLength among the asset's buffers, read from its JSON
+// before tinygltf reads any file; 0 when the JSON cannot be read, which
+// tinygltf then reports.
+std::uint64_t LargestDeclaredBuffer(const std::string& bytes, bool binary)
+{
+    const auto [from, length] = JsonPart(bytes, binary);
+    // Only the buffers are kept of the document.
+    const auto keep = [](int depth, nlohmann::json::parse_event_t event, nlohmann::json& parsed) {
+        return !(depth == 1 && event == nlohmann::json::parse_event_t::key && parsed != "buffers");
+    };
+    const nlohmann::json doc = nlohmann::json::parse(
+        bytes.begin() + static_cast<std::ptrdiff_t>(from),
+        bytes.begin() + static_cast<std::ptrdiff_t>(from + length), keep, false);
+    std::uint64_t largest = 0;
+    if (!doc.is_object() || !doc.contains("buffers") || !doc["buffers"].is_array())
+        return 0;
+    for (const nlohmann::json& buffer : doc["buffers"])
+        if (buffer.is_object() && buffer.contains("byteLength") &&
+            buffer["byteLength"].is_number_unsigned())
+            largest = std::max(largest, buffer["byteLength"].get<std::uint64_t>());
+    return largest;
 }
 
 bool WriteFile(std::string* err, const std::string&, const std::vector<unsigned char>&, void*)
@@ -141,6 +253,63 @@ bool Fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
 
 } // namespace
 
+std::string GltfDecodedUri(const std::string& uri)
+{
+    const auto hex = [](char c) {
+        return c >= '0' && c <= '9'   ? c - '0'
+               : c >= 'a' && c <= 'f' ? c - 'a' + 10
+               : c >= 'A' && c <= 'F' ? c - 'A' + 10
+                                      : -1;
+    };
+    std::string out;
+    for (std::size_t i = 0; i < uri.size(); ++i) {
+        if (uri[i] == '%' && i + 2 < uri.size() && hex(uri[i + 1]) >= 0 && hex(uri[i + 2]) >= 0) {
+            out += static_cast<char>(hex(uri[i + 1]) * 16 + hex(uri[i + 2]));
+            i += 2;
+        } else {
+            out += uri[i];
+        }
+    }
+    return out;
+}
+
+bool GltfFileInFolder(const std::string& baseDir, const std::string& name, const char* what,
+                      std::string* file, std::string* error)
+{
+    namespace fs = std::filesystem;
+    const std::string shown =
+        (*what != '\0' ? std::string(what) + " " : std::string()) + "URI " + QuotedValue(name);
+    // A scheme is letters, digits, "+", "-" and "." before a colon, ahead
+    // of any "/"; a relative reference cannot start so.
+    const std::size_t colon = name.find(':');
+    const bool scheme = colon != std::string::npos && colon > 0 &&
+                        name.find_first_of("/\\") > colon &&
+                        std::isalpha(static_cast<unsigned char>(name[0]));
+    if (scheme || name.find('\0') != std::string::npos || fs::path(name).has_root_path() ||
+        name.empty() || name[0] == '/' || name[0] == '\\') {
+        *error = shown + " is not a relative file name; only files in the asset's folder are read";
+        return false;
+    }
+    std::error_code ec;
+    const fs::path folder =
+        fs::weakly_canonical(baseDir.empty() ? fs::path(".") : fs::path(baseDir), ec);
+    fs::path target;
+    if (!ec)
+        target = fs::weakly_canonical(folder / fs::path(name), ec);
+    if (ec) {
+        *error = shown + ": cannot resolve it: " + ec.message();
+        return false;
+    }
+    // Resolved, ".." and symbolic links included, it must lie in the folder.
+    const fs::path inside = target.lexically_relative(folder);
+    if (inside.empty() || *inside.begin() == "..") {
+        *error = shown + " leads outside the asset's folder; only files in it are read";
+        return false;
+    }
+    *file = target.string();
+    return true;
+}
+
 bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf::Model* model,
               std::string* error, std::vector<std::string>* warnings)
 {
@@ -152,21 +321,32 @@ bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf
         return false;
     }
 
-    bool external = options.externalFiles;
+    const auto [jsonFrom, jsonLength] = JsonPart(bytes, binary);
+    if (JsonDepth(bytes.data() + jsonFrom, jsonLength, kDeepestJson) > kDeepestJson) {
+        *error =
+            "its JSON nests arrays and objects more than " + std::to_string(kDeepestJson) + " deep";
+        return false;
+    }
+    FileAccess access;
+    access.allowed = options.externalFiles;
+    access.baseDir = options.externalFiles ? options.baseDir : std::string();
+    access.asset = &bytes;
+    access.binary = binary;
     bool keepImages = options.keepImages;
     tinygltf::TinyGLTF loader;
-    loader.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadFile, &WriteFile, &external});
+    loader.SetFsCallbacks({&FileExists, &ExpandFilePath, &ReadFile, &WriteFile, &access});
     loader.SetImageLoader(&KeepImage, &keepImages);
-    const std::string baseDir = options.externalFiles ? options.baseDir : std::string();
     std::string err, warn;
     const auto size = static_cast<unsigned int>(bytes.size());
     const bool ok =
         binary ? loader.LoadBinaryFromMemory(model, &err, &warn,
                                              reinterpret_cast<const unsigned char*>(bytes.data()),
-                                             size, baseDir)
-               : loader.LoadASCIIFromString(model, &err, &warn, bytes.data(), size, baseDir);
+                                             size, access.baseDir)
+               : loader.LoadASCIIFromString(model, &err, &warn, bytes.data(), size, access.baseDir);
     if (!ok) {
-        *error = err.empty() ? "not a glTF asset tinygltf can read" : OneLine(err);
+        *error = !access.refusal.empty() ? access.refusal
+                 : err.empty()           ? "not a glTF asset tinygltf can read"
+                                         : OneLine(err);
         return false;
     }
     AddLines(warn, warnings);
@@ -441,13 +621,27 @@ bool GltfNodeParents(const tinygltf::Model& model, std::vector<int>* parents, st
             }
             (*parents)[static_cast<std::size_t>(child)] = static_cast<int>(n);
         }
+    // With one parent each, a cycle is a walk up that comes back to where
+    // it went through: each node is walked once, so the check is linear.
+    enum : unsigned char { kUnseen, kOnWalk, kDone };
+    std::vector<unsigned char> state(count, kUnseen);
+    std::vector<std::size_t> walk;
     for (std::size_t n = 0; n < count; ++n) {
-        std::size_t steps = 0;
-        for (int p = (*parents)[n]; p != -1; p = (*parents)[static_cast<std::size_t>(p)])
-            if (++steps > count) {
-                *error = "the nodes' children form a cycle through node " + std::to_string(n);
-                return false;
-            }
+        std::size_t at = n;
+        while (state[at] == kUnseen) {
+            state[at] = kOnWalk;
+            walk.push_back(at);
+            if ((*parents)[at] == -1)
+                break;
+            at = static_cast<std::size_t>((*parents)[at]);
+        }
+        if (state[at] == kOnWalk && (*parents)[at] != -1) {
+            *error = "the nodes' children form a cycle through node " + std::to_string(at);
+            return false;
+        }
+        for (std::size_t w : walk)
+            state[w] = kDone;
+        walk.clear();
     }
     return true;
 }

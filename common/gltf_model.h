@@ -24,11 +24,15 @@
 #include <tiny_gltf.h>
 
 struct GltfLoadOptions {
-    // Folder that relative buffer and image URIs name files in. Ignored
-    // when externalFiles is false.
+    // Folder that relative buffer and image URIs name files in (empty: the
+    // working folder). Ignored when externalFiles is false.
     std::string baseDir;
     // Whether buffers outside the asset may be read. Without, an asset
-    // whose buffer is a separate file is refused.
+    // whose buffer is a separate file is refused. With, a buffer file is
+    // read only when GltfFileInFolder takes its URI, and only when it is no
+    // larger than the largest byteLength the asset declares for a buffer
+    // (a file of the wrong size is refused either way; this refuses it
+    // before reading).
     bool externalFiles = true;
     // Whether an image given as a data URI keeps its encoded bytes
     // (Image::image, with as_is set). Images are never decoded here; one in
@@ -37,14 +41,34 @@ struct GltfLoadOptions {
     bool keepImages = false;
 };
 
+// The deepest nesting of JSON arrays and objects an asset may have; glTF's
+// own structure takes 6 or so, and extras rarely many more.
+const std::size_t kDeepestJson = 128;
+
 // Reads a .glb container (told by its "glTF" magic) or .gltf JSON. Returns
-// false and a one-line reason in *error for anything tinygltf refuses and
-// for a container cut short (its header or a chunk longer than the bytes
-// there are). *warnings gets one line per extension the asset uses (none
+// false and a one-line reason in *error for anything tinygltf refuses, for
+// a container cut short (its header or a chunk longer than the bytes there
+// are), for JSON nested deeper than kDeepestJson, and for a buffer file
+// refused as GltfLoadOptions says. *warnings gets one line per extension the asset uses (none
 // is read here; "required" says when the asset needs it) and per tinygltf
 // warning.
 bool LoadGltf(const std::string& bytes, const GltfLoadOptions& options, tinygltf::Model* model,
               std::string* error, std::vector<std::string>* warnings);
+
+// A URI's percent-escapes decoded ("%20" to a space; "+" stays), as a file
+// name in a .gltf is written.
+std::string GltfDecodedUri(const std::string& uri);
+
+// The file that `name`, a decoded URI of the asset, names in `baseDir`.
+// The asset may name files in its own folder and below, nothing else:
+// false with a one-line reason naming `what` ("buffer"; may be empty) and
+// the name for one that is not a relative file name (a scheme such as file: or
+// http:, an absolute path or drive, a NUL byte) and for one that, resolved
+// with its ".." parts and symbolic links, lies outside the folder (so a
+// link beside the asset that leads out of it is refused too). *file is the
+// resolved path.
+bool GltfFileInFolder(const std::string& baseDir, const std::string& name, const char* what,
+                      std::string* file, std::string* error);
 
 // The asset as .glb bytes (buffer 0 in the binary chunk) or as .gltf JSON
 // (buffers embedded as base64 data URIs), with a closing newline.
@@ -111,7 +135,8 @@ GltfMatrix GltfNodeMatrix(const tinygltf::Node& node);
 
 // The parent of every node (-1 for a root). Returns false with a reason if
 // a child index is out of range, a node has two parents, or the children
-// form a cycle.
+// form a cycle. Linear in the nodes and their children, however deep the
+// tree.
 bool GltfNodeParents(const tinygltf::Model& model, std::vector<int>* parents, std::string* error);
 
 #endif

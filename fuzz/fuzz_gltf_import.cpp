@@ -1,6 +1,9 @@
 // glTF import fuzzer: the input bytes are an asset (.glb when they start
 // with "glTF", else .gltf JSON), read as `qxcam import` reads it, with no
 // file outside the input: by default, with --knots 7 and with --every 10.
+// The default reading lets the asset name buffer files in a folder that
+// does not exist, so that their URIs are checked and resolved, and none
+// is there to be read.
 //
 // Each reading either throws ToolError (a refusal) or gives knots, one line
 // entry per knot, every value finite. Any other exception, a crash, a
@@ -40,8 +43,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     GltfKnotOptions options;
-    options.externalFiles = false;
+    options.baseDir = "qxcam-fuzz-no-such-folder";
     ReadAs(bytes, options);
+    options.externalFiles = false;
     options.knots = 7;
     ReadAs(bytes, options);
     options.knots.reset();

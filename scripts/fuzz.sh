@@ -14,7 +14,8 @@
 # library), qxcam_fuzz_export_sequence (a sequence of export calls),
 # qxcam_fuzz_knot_csv and qxcam_fuzz_knot_json (the text of a knot file
 # read by the shared format library), qxcam_fuzz_gltf_import (a glTF asset
-# for `qxcam import`), qxcam_fuzz_frames_csv (a frames CSV for `qxcam
+# for `qxcam import`), qxcam_fuzz_gltf_scene (a glTF scene as qxcam-viewer
+# lays it out, with its images), qxcam_fuzz_frames_csv (a frames CSV for `qxcam
 # report`) and qxcam_fuzz_stats_json (a file beside the runs, looked over
 # for their stats JSON); their seeds are kept in fuzz/corpus/ too. Their seeds are written afresh into
 # <build>/seeds/<fuzzer>/ by the seed makers: qxcam_fuzz_seeds
@@ -36,7 +37,8 @@ ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)
 BUILD=${QXCAM_FUZZ_BUILD:-$ROOT/build/fuzz}
 BUILD_JOBS=${QXCAM_JOBS:-$(nproc)}
 ALL_FUZZERS=(qxcam_fuzz_path_file qxcam_fuzz_export_sequence qxcam_fuzz_knot_csv
-    qxcam_fuzz_knot_json qxcam_fuzz_gltf_import qxcam_fuzz_frames_csv qxcam_fuzz_stats_json)
+    qxcam_fuzz_knot_json qxcam_fuzz_gltf_import qxcam_fuzz_gltf_scene qxcam_fuzz_frames_csv
+    qxcam_fuzz_stats_json)
 SECONDS_EACH=60
 WORKERS=0
 FUZZERS=()
@@ -103,7 +105,7 @@ fi
 max_len() {
     case $1 in
     qxcam_fuzz_export_sequence) echo 4096 ;;
-    qxcam_fuzz_gltf_import) echo 16384 ;;
+    qxcam_fuzz_gltf_import | qxcam_fuzz_gltf_scene) echo 16384 ;;
     *) echo 8192 ;;
     esac
 }

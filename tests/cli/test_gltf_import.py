@@ -12,9 +12,12 @@ import base64
 import json
 import math
 import os
+import resource
 import shutil
 import struct
+import subprocess
 import unittest
+import urllib.parse
 
 import test_cli
 from test_cli import CameraTrack, ToolTestCase, f32, read_gltf, read_path_file, run
@@ -74,7 +77,9 @@ class Asset:
             return path
         if bin_name:
             doc["buffers"][0]["uri"] = bin_name
-            with open(os.path.join(os.path.dirname(path), bin_name), "wb") as f:
+            bin_path = os.path.join(os.path.dirname(path), urllib.parse.unquote(bin_name))
+            os.makedirs(os.path.dirname(bin_path), exist_ok=True)
+            with open(bin_path, "wb") as f:
                 f.write(self.bin)
         else:
             doc["buffers"][0]["uri"] = ("data:application/octet-stream;base64,"
@@ -130,6 +135,73 @@ RIG_KNOTS = [
 ]
 RIG_STEP_POSITION_AT_1S = (4, 2, 0)
 KNOT_TOL = 1e-5
+
+
+# glTF's samplers, as its specification writes them, for expected values
+# worked out apart from the tool: times and values as the asset stores them
+# (32-bit floats), the arithmetic in double.
+def quat_normalized(q):
+    n = math.sqrt(sum(c * c for c in q))
+    return tuple(c / n for c in q)
+
+
+def slerp(a, b, s):
+    dot = sum(x * y for x, y in zip(a, b))
+    if dot < 0:  # the shorter way round
+        b, dot = tuple(-c for c in b), -dot
+    theta = math.acos(min(dot, 1.0))
+    wa, wb = math.sin((1 - s) * theta) / math.sin(theta), math.sin(s * theta) / math.sin(theta)
+    return quat_normalized([wa * x + wb * y for x, y in zip(a, b)])
+
+
+def sampler_at(times, values, interpolation, t, rotation):
+    """The sampler's value at t: held before the first and after the last
+    key; CUBICSPLINE values are (in-tangent, value, out-tangent) per key."""
+    times = [f32(x) for x in times]
+    values = [tuple(f32(c) for c in v) for v in values]
+    cubic = interpolation == "CUBICSPLINE"
+    value = (lambda k: values[3 * k + 1]) if cubic else (lambda k: values[k])
+    if t <= times[0] or t >= times[-1]:
+        v = value(0 if t <= times[0] else len(times) - 1)
+    else:
+        k = max(i for i in range(len(times) - 1) if times[i] <= t)
+        td = times[k + 1] - times[k]
+        s = (t - times[k]) / td
+        if interpolation == "STEP":
+            v = value(k)
+        elif interpolation == "LINEAR":
+            a, b = value(k), value(k + 1)
+            v = slerp(a, b, s) if rotation else tuple(x + (y - x) * s for x, y in zip(a, b))
+        else:
+            v0, b0, v1, a1 = value(k), values[3 * k + 2], value(k + 1), values[3 * (k + 1)]
+            v = tuple((2 * s**3 - 3 * s**2 + 1) * p0 + td * (s**3 - 2 * s**2 + s) * m0
+                      + (-2 * s**3 + 3 * s**2) * p1 + td * (s**3 - s**2) * m1
+                      for p0, m0, p1, m1 in zip(v0, b0, v1, a1))
+    return quat_normalized(v) if rotation else v
+
+
+def rotated(q, v):
+    """v turned by the unit quaternion q = (x, y, z, w)."""
+    u, w = q[:3], q[3]
+
+    def cross(a, b):
+        return (a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0])
+
+    uv = cross(u, v)
+    uuv = cross(u, uv)
+    return tuple(v[i] + 2 * (w * uv[i] + uuv[i]) for i in range(3))
+
+
+def turn(degrees_y, degrees_x=0.0, sign=1.0):
+    """A unit quaternion: a turn about x, then about y (q_y * q_x)."""
+    hy, hx = math.radians(degrees_y) / 2, math.radians(degrees_x) / 2
+    qy = (0.0, math.sin(hy), 0.0, math.cos(hy))
+    qx = (math.sin(hx), 0.0, 0.0, math.cos(hx))
+    x1, y1, z1, w1 = qy
+    x2, y2, z2, w2 = qx
+    q = (w1 * x2 + x1 * w2 + y1 * z2 - z1 * y2, w1 * y2 - x1 * z2 + y1 * w2 + z1 * x2,
+         w1 * z2 + x1 * y2 - y1 * x2 + z1 * w2, w1 * w2 - x1 * x2 - y1 * y2 - z1 * z2)
+    return tuple(sign * c for c in q)
 
 
 class GltfImportCase(ToolTestCase):
@@ -242,7 +314,8 @@ class GltfRoundTripTests(GltfImportCase):
 class GltfHandMadeTests(GltfImportCase):
     def test_parent_transform_and_cubicspline_rotation(self):
         rig = rig_asset()
-        for name, bin_name in [("rig.gltf", None), ("rig.glb", None), ("split.gltf", "rig.bin")]:
+        for name, bin_name in [("rig.gltf", None), ("rig.glb", None), ("split.gltf", "rig.bin"),
+                               ("nested.gltf", "bins/../bins/rig%20data.bin")]:
             with self.subTest(name):
                 knots, stdout = self.imported(rig.write(self.path(name), bin_name))
                 self.assertIn('node "lens", a knot at each of its 4 key times', stdout)
@@ -287,6 +360,132 @@ class GltfHandMadeTests(GltfImportCase):
                 knots, stdout = self.imported(a.write(self.path("loop.glb")))
                 self.assertIn(f"{recorded} knots recorded", stdout)
                 self.assertEqual(knots[-1], knots[0])
+
+
+class GltfSamplerTests(GltfImportCase):
+    # Translation and rotation keys at uneven times, several a second, each
+    # track's keys between the other's, so that every knot (one at each key
+    # time of either) evaluates one track between its keys. The rotation
+    # starts after and ends before the translation, so that it is held at
+    # both ends; key 4 of it is written as -q, the same turn, to be slerped
+    # the short way.
+    T_TIMES = [0.0, 0.15, 0.4, 0.45, 1.1, 1.3, 2.0]
+    T_VALUES = [(0, 0, 0), (2, 0.5, -1), (3, 1, -4), (3.5, 0.8, -4.2), (8, 2, -9), (9, 2.5, -9.5),
+                (15, 1, -20)]
+    R_TIMES = [0.05, 0.1, 0.3, 0.7, 0.75, 1.2]
+    R_VALUES = [turn(0), turn(40, 10), turn(95, -5), turn(150), turn(185, 8, sign=-1.0),
+                turn(260, -12)]
+
+    @staticmethod
+    def tangents(values, scale):
+        """CUBICSPLINE triples: each value with in- and out-tangents of its own."""
+        out = []
+        for k, v in enumerate(values):
+            a = tuple(scale * math.sin(k + i) for i in range(len(v)))
+            b = tuple(scale * math.cos(2 * k + i) for i in range(len(v)))
+            out += [a, v, b]
+        return out
+
+    def test_every_sampler_with_uneven_keys_several_a_second(self):
+        for interpolation in ("STEP", "LINEAR", "CUBICSPLINE"):
+            with self.subTest(interpolation):
+                cubic = interpolation == "CUBICSPLINE"
+                translations = self.tangents(self.T_VALUES, 4.0) if cubic else self.T_VALUES
+                rotations = self.tangents(self.R_VALUES, 0.7) if cubic else self.R_VALUES
+                a = Asset()
+                a.doc["cameras"] = [{"type": "perspective",
+                                     "perspective": {"yfov": 0.8, "znear": 0.1}}]
+                a.doc["nodes"] = [{"name": "lens", "camera": 0}]
+                a.doc["scenes"] = [{"nodes": [0]}]
+                a.animate(0, "translation", self.T_TIMES, translations, interpolation)
+                a.animate(0, "rotation", self.R_TIMES, rotations, interpolation)
+                knots, stdout = self.imported(a.write(self.path("sampled.glb")), "--open")
+                times = sorted({f32(t) for t in self.T_TIMES + self.R_TIMES})
+                self.assertIn(f"a knot at each of its {len(times)} key times", stdout)
+                expected = []
+                for t in times:
+                    p = sampler_at(self.T_TIMES, translations, interpolation, t, False)
+                    q = sampler_at(self.R_TIMES, rotations, interpolation, t, True)
+                    d = rotated(q, (0.0, 0.0, -1.0))
+                    # Mirrored in z into the library's frame.
+                    expected.append(((p[0], p[1], -p[2]), (d[0], d[1], -d[2])))
+                self.assertKnotsNear(knots[:-1], expected)
+
+    def test_spread_knots_on_a_path_that_does_not_return(self):
+        # A straight flight from x = 0 to 10 at uneven speed: 4 units in
+        # the first second, 6 in the next two. Spread knots end on the end
+        # itself, once, also where the spacing divides the length.
+        a = Asset()
+        a.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+        a.doc["nodes"] = [{"camera": 0}]
+        a.animate(0, "translation", [0, 1, 3], [(0, 0, 0), (4, 0, 0), (10, 0, 0)])
+        asset = a.write(self.path("straight.glb"))
+        for extra, xs in [(["--every", "3"], [0, 3, 6, 9, 10]),
+                          (["--every", "2.5"], [0, 2.5, 5, 7.5, 10]),
+                          (["--every", "10"], [0, 10]),
+                          (["--knots", "4"], [0, 10 / 3, 20 / 3, 10]),
+                          (["--knots", "1"], [0])]:
+            for curve in ([], ["--open"]):
+                with self.subTest(" ".join(extra + curve)):
+                    knots, _ = self.imported(asset, *extra, *curve)
+                    self.assertKnotsNear(knots[:-1], [((x, 0, 0), (0, 0, 1)) for x in xs])
+
+
+def chain_asset(depth, camera_every_node=False, animated=True, cycle=False):
+    """A camera at the end of a chain of `depth` nodes, each 0.5 along -z
+    from its parent (node 0 the root, moved by the animation along x)."""
+    a = Asset()
+    a.doc["cameras"] = [{"type": "perspective", "perspective": {"yfov": 0.8, "znear": 0.1}}]
+    a.doc["nodes"] = [{"children": [n + 1], "translation": [0, 0, -0.5]} for n in range(depth - 1)]
+    a.doc["nodes"].append({"camera": 0, "translation": [0, 0, -0.5]})
+    if camera_every_node:
+        for node in a.doc["nodes"]:
+            node["camera"] = 0
+    if cycle:
+        a.doc["nodes"][-1]["children"] = [0]
+    a.doc["scenes"] = [{"nodes": [0]}]
+    a.doc["nodes"].append({"name": "elsewhere"})
+    a.animate(0 if animated else depth, "translation", [0, 1], [(0, 0, -0.5), (5, 0, -0.5)])
+    return a
+
+
+class GltfDeepTreeTests(GltfImportCase):
+    DEPTH = 200_000
+    # Each node is looked at a bounded number of times: the imports here
+    # take a fraction of a second (a few under the sanitizers); a walk from
+    # every node to the root would take tens of seconds of CPU.
+    CPU_SECONDS = 25
+
+    def run_limited(self, *args):
+        def limit():
+            resource.setrlimit(resource.RLIMIT_CPU, (self.CPU_SECONDS, self.CPU_SECONDS + 1))
+
+        return subprocess.run([test_cli.TOOL, *args], capture_output=True, text=True,
+                              errors="backslashreplace", timeout=600, preexec_fn=limit)
+
+    def test_a_camera_at_the_end_of_a_deep_chain(self):
+        asset = chain_asset(self.DEPTH).write(self.path("deep.glb"))
+        out = self.path("deep.quorFlyCam")
+        result = self.run_limited("import", asset, "-o", out, "--open")
+        self.assertEqual(result.returncode, 0, result.stderr)
+        z = self.DEPTH * 0.5  # mirrored in z
+        self.assertKnotsNear(read_path_file(out)[1][:-1],
+                             [((0, 0, z), (0, 0, 1)), ((5, 0, z), (0, 0, 1))])
+
+    def test_deep_trees_that_are_refused(self):
+        for name, asset, words in [
+            ("cycle.glb", chain_asset(self.DEPTH, cycle=True), ["cycle through node"]),
+            ("still.glb", chain_asset(self.DEPTH, camera_every_node=True, animated=False),
+             ["no animation moves the camera"]),
+        ]:
+            with self.subTest(name):
+                result = self.run_limited("import", asset.write(self.path(name)), "-o",
+                                          self.path("out.quorFlyCam"))
+                self.assertEqual(result.returncode, 1, result.stderr)
+                lines = result.stderr.splitlines()
+                self.assertEqual(len(lines), 1, result.stderr)
+                for word in words:
+                    self.assertIn(word, lines[0])
 
 
 class GltfRefusalTests(GltfImportCase):
@@ -350,6 +549,34 @@ class GltfRefusalTests(GltfImportCase):
             f.write('{"asset": {"version": "2.0"}, "nodes": [}')
         split = rig_asset().write(self.path("split.gltf"), "split.bin")
         os.remove(self.path("split.bin"))
+        # Buffer files the asset may not have: one far larger than the
+        # buffer declares (sparse: it takes no disk), and ones outside the
+        # asset's folder, named with "..", escaped, absolute, as a file:
+        # URI and through a link beside the asset.
+        big = rig_asset().write(self.path("big.gltf"), "big.bin")
+        os.truncate(self.path("big.bin"), 1 << 30)
+        os.makedirs(self.path("asset"))
+        with open(self.path("outside.bin"), "wb") as f:
+            f.write(rig_asset().bin)
+        os.symlink(os.path.join("..", "outside.bin"), self.path("asset/link.bin"))
+        outside = {}
+        for label, uri in [("dots", "../outside.bin"), ("escaped", "%2E%2E/outside.bin"),
+                           ("absolute", self.path("outside.bin")),
+                           ("file", "file://" + self.path("outside.bin")), ("link", "link.bin")]:
+            outside[label] = rig_asset().write(self.path(f"asset/{label}.gltf"))
+            doc, _ = read_gltf(outside[label])
+            doc["buffers"][0]["uri"] = uri
+            with open(outside[label], "w") as f:
+                json.dump(doc, f)
+        # Extras nested 100,000 deep: a reader that recurses overflows its stack.
+        deep = rig_asset().write(self.path("deep.gltf"))
+        with open(deep) as f:
+            text = f.read().replace('"name": "lens"',
+                                    '"name": "lens", "extras": ' + "[" * 100_000 + "]" * 100_000)
+        with open(deep, "w") as f:
+            f.write(text)
+        two_parents = rig_asset()
+        two_parents.doc["nodes"].append({"name": "second parent", "children": [1]})
         rig = self.path("rig.gltf")
         rig_asset().write(rig)
 
@@ -376,6 +603,22 @@ class GltfRefusalTests(GltfImportCase):
             (["import", self.path("syntax.gltf"), "-o", "@out.quorFlyCam"],
              ["syntax.gltf", "not a glTF 2.0 asset"]),
             (["import", split, "-o", "@out.quorFlyCam"], ["split.gltf", "split.bin"]),
+            (["import", big, "-o", "@out.quorFlyCam"],
+             ["big.gltf", "big.bin", "1073741824 bytes", "more than the asset declares"]),
+            (["import", outside["dots"], "-o", "@out.quorFlyCam"],
+             ['buffer URI "../outside.bin" leads outside the asset\'s folder']),
+            (["import", outside["escaped"], "-o", "@out.quorFlyCam"],
+             ['buffer URI "../outside.bin" leads outside the asset\'s folder']),
+            (["import", outside["link"], "-o", "@out.quorFlyCam"],
+             ['buffer URI "link.bin" leads outside the asset\'s folder']),
+            (["import", outside["absolute"], "-o", "@out.quorFlyCam"],
+             ["absolute.gltf", "outside.bin", "is not a relative file name"]),
+            (["import", outside["file"], "-o", "@out.quorFlyCam"],
+             ["file.gltf", '"file://', "is not a relative file name"]),
+            (["import", deep, "-o", "@out.quorFlyCam"],
+             ["deep.gltf", "nests arrays and objects more than 128 deep"]),
+            (["import", two_parents.write(self.path("parents.glb")), "-o", "@out.quorFlyCam"],
+             ["parents.glb", "node 1 has more than one parent"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--node", "camera"], ['no node is named "camera"']),
             (["import", rig, "-o", "@out.quorFlyCam", "--knots", "1024"], ["--knots 1024", "at most 1023"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--every", "1e-3"], ["--every 0.001", "at most 1023"]),

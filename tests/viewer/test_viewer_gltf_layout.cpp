@@ -263,14 +263,65 @@ TEST(SceneLayout, DrawsTheDefaultSceneOrEveryRootWithoutScenes)
     EXPECT_EQ(layout.scene, -1);
 }
 
-TEST(SceneLayout, RefusesANodeTreeWithACycle)
+TEST(SceneLayout, RefusesANodeTreeOrSceneThatIsNotATree)
 {
+    const tinygltf::Model scene = MakeTestScene();
+    const int root = scene.scenes[0].nodes[0];
+    const int parent = 2, child = scene.nodes[2].children.at(0); // the markers' parent, green
+    struct Case {
+        const char* what;
+        std::function<void(tinygltf::Model&)> change;
+        std::string says;
+    } cases[] = {
+        {"cycle", [&](tinygltf::Model& m) { m.nodes[3].children.push_back(2); }, "cycle"},
+        {"two parents",
+         [&](tinygltf::Model& m) {
+             m.nodes[static_cast<std::size_t>(root)].children.push_back(child);
+         },
+         "node " + std::to_string(child) + " has more than one parent"},
+        {"a root listed twice", [&](tinygltf::Model& m) { m.scenes[0].nodes.push_back(root); },
+         "scene 0 lists node " + std::to_string(root) +
+             " more than once; a scene's nodes must be distinct roots"},
+        {"a child listed as a root",
+         [&](tinygltf::Model& m) { m.scenes[0].nodes.push_back(child); },
+         "scene 0 lists node " + std::to_string(child) + ", a child of node " +
+             std::to_string(parent) + "; a scene's nodes must be roots"},
+    };
+    for (const Case& c : cases) {
+        tinygltf::Model model = scene;
+        c.change(model);
+        SceneLayout layout;
+        std::string error;
+        EXPECT_FALSE(LayOutScene(model, layout, error)) << c.what;
+        EXPECT_NE(error.find(c.says), std::string::npos) << c.what << ": " << error;
+    }
+}
+
+TEST(SceneLayout, TexturesOfOneImageSampledAlikeAreOne)
+{
+    // Three more materials on the checker: through its own texture, through
+    // a second texture with the same sampler, and through one sampled
+    // without mipmaps.
     tinygltf::Model model = MakeTestScene();
-    model.nodes[3].children.push_back(2); // the green marker holds its parent
-    SceneLayout layout;
-    std::string error;
-    EXPECT_FALSE(LayOutScene(model, layout, error));
-    EXPECT_NE(error.find("cycle"), std::string::npos) << error;
+    tinygltf::Sampler plain = model.samplers[0];
+    plain.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+    model.samplers.push_back(plain);
+    tinygltf::Texture same = model.textures[0], other = model.textures[0];
+    other.sampler = 1;
+    model.textures.push_back(same);
+    model.textures.push_back(other);
+    for (int texture : {0, 1, 2}) {
+        tinygltf::Material material;
+        material.pbrMetallicRoughness.baseColorTexture.index = texture;
+        model.materials.push_back(material);
+    }
+    const SceneLayout layout = LaidOut(model);
+    ASSERT_EQ(layout.textures.size(), 2u);
+    EXPECT_EQ(layout.textures[1].minFilter, TINYGLTF_TEXTURE_FILTER_LINEAR);
+    const std::size_t first = model.materials.size() - 3;
+    EXPECT_EQ(layout.materials[first].texture, layout.materials[first + 1].texture);
+    EXPECT_EQ(layout.materials[first].texture, 0);
+    EXPECT_EQ(layout.materials[first + 2].texture, 1);
 }
 
 TEST(SceneLayout, WorkersMeasureBoxesAndCheckIndices)

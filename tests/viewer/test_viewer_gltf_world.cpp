@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -29,11 +31,58 @@ namespace fs = std::filesystem;
 const int kWidth = 320;
 const int kHeight = 180;
 const int kFrames = 8;
+const std::uint64_t kBudget = std::uint64_t{64} << 20; // of decoded textures
 
 void WriteBytes(const std::string& path, const std::string& bytes)
 {
     std::ofstream out(path, std::ios::binary);
     out << bytes;
+}
+
+// A file of `size` bytes that takes no disk (a hole), for files far larger
+// than a reader should take in.
+void WriteSparse(const std::string& path, std::uintmax_t size)
+{
+    WriteBytes(path, "");
+    fs::resize_file(path, size);
+}
+
+// A PNG that declares width x height and holds no pixels: its header is
+// sound, its image data is not.
+std::string PngDeclaring(std::uint32_t width, std::uint32_t height)
+{
+    auto crc32 = [](const std::string& bytes) {
+        std::uint32_t crc = 0xFFFFFFFFu;
+        for (unsigned char byte : bytes) {
+            crc ^= byte;
+            for (int bit = 0; bit < 8; ++bit)
+                crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+        return crc ^ 0xFFFFFFFFu;
+    };
+    auto be32 = [](std::uint32_t v) {
+        return std::string{static_cast<char>(v >> 24), static_cast<char>(v >> 16),
+                           static_cast<char>(v >> 8), static_cast<char>(v)};
+    };
+    auto chunk = [&](const std::string& type, const std::string& data) {
+        return be32(static_cast<std::uint32_t>(data.size())) + type + data +
+               be32(crc32(type + data));
+    };
+    const std::string ihdr = be32(width) + be32(height) + std::string{8, 6, 0, 0, 0};
+    return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) +
+           chunk("IDAT", "not deflate") + chunk("IEND", "");
+}
+
+// The bytes an RGBA image takes with all its mipmap levels, down to 1 x 1.
+std::uint64_t MipmappedBytes(std::uint64_t w, std::uint64_t h)
+{
+    std::uint64_t bytes = w * h * 4;
+    while (w > 1 || h > 1) {
+        w = std::max<std::uint64_t>(w / 2, 1);
+        h = std::max<std::uint64_t>(h / 2, 1);
+        bytes += w * h * 4;
+    }
+    return bytes;
 }
 
 // The test scene as a .glb, and the path around it, under `tag`.
@@ -223,6 +272,28 @@ TEST(SceneViewer, RefusesABadSceneWithOneLineThatSaysWhy)
         for (tinygltf::Primitive& p : mesh.primitives)
             p.mode = TINYGLTF_MODE_LINE;
     WriteBytes(Out("lines.glb"), SaveGltf(lines, true));
+    // One root listed a thousand times: drawn for each listing, a million
+    // would take a second a frame.
+    tinygltf::Model repeated = MakeTestScene();
+    const int root = repeated.scenes[0].nodes[0];
+    repeated.scenes[0].nodes.assign(1000, root);
+    WriteBytes(Out("repeated_root.glb"), SaveGltf(repeated, true));
+    // A second buffer that is a file: outside the scene's folder, and one
+    // beside it far larger than it declares.
+    fs::create_directories(Out("contained"));
+    WriteBytes(Out("outside.bin"), std::string(64, '\0'));
+    WriteSparse(Out("contained/huge.bin"), std::uintmax_t{1} << 30);
+    for (const char* uri : {"../outside.bin", "huge.bin"}) {
+        tinygltf::Model model = MakeTestScene();
+        tinygltf::Buffer buffer;
+        buffer.uri = uri;
+        buffer.data.assign(64, 0);
+        model.buffers.push_back(buffer);
+        nlohmann::json asset = nlohmann::json::parse(SaveGltf(model, false));
+        asset["buffers"][1] = {{"uri", uri}, {"byteLength", 64}};
+        WriteBytes(Out(std::string("contained/") + (uri[0] == '.' ? "outside" : "huge") + ".gltf"),
+                   asset.dump());
+    }
 
     const std::string path = " --path \"" + Out(tag + ".quorFlyCam") + "\"";
     struct Case {
@@ -236,10 +307,20 @@ TEST(SceneViewer, RefusesABadSceneWithOneLineThatSaysWhy)
         {"meshless.glb", "meshless.glb: cannot load the scene: it has no mesh"},
         {"lines.glb", "lines.glb: cannot load the scene: none of its meshes can be drawn: mesh 0 "
                       "\"ground\" primitive 0 is not drawn: it is made of points or lines"},
+        {"repeated_root.glb", "repeated_root.glb: cannot load the scene: scene 0 lists node " +
+                                  std::to_string(root) +
+                                  " more than once; a scene's nodes must be distinct roots"},
+        {"contained/outside.gltf",
+         "outside.gltf: cannot load the scene: buffer URI \"../outside.bin\" leads outside the "
+         "asset's folder; only files in it are read"},
+        {"contained/huge.gltf", "huge.gltf: cannot load the scene: huge.bin: the buffer file has "
+                                "1073741824 bytes, more than the asset declares for any buffer"},
     };
     for (const Case& c : cases) {
-        const std::string run = std::string("bad_") + c.file;
-        EXPECT_EQ(RunViewer("--headless --scene \"" + Out(c.file) + "\"" + path, run), 1) << c.file;
+        const std::string run = "bad_" + fs::path(c.file).filename().string();
+        EXPECT_EQ(
+            RunViewer("--headless --max-frames 2 --scene \"" + Out(c.file) + "\"" + path, run), 1)
+            << c.file;
         const std::string err = ReadAll(Out(run + ".stderr"));
         EXPECT_NE(err.find(c.says), std::string::npos) << c.file << ": " << err;
         EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << c.file << ": " << err;
@@ -258,34 +339,128 @@ TEST(SceneViewer, RefusesABadSceneWithOneLineThatSaysWhy)
     EXPECT_EQ(ReadAll(scene), glb);
 }
 
-TEST(SceneViewer, AMissingTextureOrAnUnknownExtensionIsAWarning)
+TEST(SceneViewer, AnImageThatCannotBeReadOrAnUnknownExtensionIsAWarning)
 {
-    // The scene as .gltf JSON, its image now a file that is not there, and
-    // an extension the viewer does not read.
+    // The scene as .gltf JSON in a folder of its own, its image now a file
+    // that is not there, an extension the viewer does not read, and more
+    // images, each of a texture of its own material: a PNG outside the
+    // folder, named with ".." and through a link beside the scene, an
+    // absolute name, and a 3 GB file (a hole) that is not a PNG, which must
+    // be refused without reading it.
     const std::string tag = "warned_scene";
     WriteTestScene(tag);
+    fs::create_directories(Out(tag));
+    WriteBytes(Out("outside.png"), PngDeclaring(1, 1));
+    fs::remove(Out(tag + "/link.png"));
+    fs::create_symlink("../outside.png", Out(tag + "/link.png"));
+    WriteSparse(Out(tag + "/huge.png"), std::uintmax_t{3} << 30);
     nlohmann::json asset = nlohmann::json::parse(SaveGltf(MakeTestScene(), false));
     asset["images"][0] = {{"uri", "missing%20image.png"}};
     asset["extensionsUsed"] = {"KHR_materials_unlit"};
-    WriteBytes(Out(tag + ".gltf"), asset.dump());
+    const std::string absolute = "/etc/passwd";
+    for (const std::string& uri : {std::string("%2E%2E/outside.png"), std::string("link.png"),
+                                   absolute, std::string("huge.png")}) {
+        const int image = static_cast<int>(asset["images"].size());
+        asset["images"].push_back({{"uri", uri}});
+        asset["textures"].push_back({{"source", image}});
+        asset["materials"].push_back(
+            {{"pbrMetallicRoughness",
+              {{"baseColorTexture", {{"index", asset["textures"].size() - 1}}}}}});
+    }
+    const std::string scene = Out(tag + "/" + tag + ".gltf");
+    WriteBytes(scene, asset.dump());
     const std::string json = Out(tag + ".json");
-    ASSERT_EQ(RunViewer("--headless --max-frames 2 --size 160x90 --scene \"" + Out(tag + ".gltf") +
+    ASSERT_EQ(RunViewer("--headless --max-frames 2 --size 160x90 --scene \"" + scene +
                             "\" --path \"" + Out(tag + ".quorFlyCam") + "\" --stats-json \"" +
                             json + "\"",
                         tag),
               0)
         << ReadAll(Out(tag + ".stderr"));
     const std::string err = ReadAll(Out(tag + ".stderr"));
-    const std::string missing =
-        "image 0: missing image.png: cannot read: No such file or directory; its textures are "
-        "drawn without it";
+    const std::string drawn = "; its textures are drawn without it";
     const std::string extension =
         "the asset uses the extension KHR_materials_unlit, which is not read";
-    EXPECT_NE(err.find("warned_scene.gltf: warning: " + missing), std::string::npos) << err;
-    EXPECT_NE(err.find("warned_scene.gltf: warning: " + extension), std::string::npos) << err;
-    const nlohmann::json warnings =
-        nlohmann::json::parse(ReadAll(json))["runs"][0]["provenance"]["scene"]["warnings"];
-    EXPECT_EQ(warnings, nlohmann::json({extension, missing}));
+    const std::string leads = " leads outside the asset's folder; only files in it are read";
+    const std::vector<std::string> expected{
+        extension,
+        "image 0: missing image.png: cannot read: No such file or directory" + drawn,
+        "image 1: URI \"../outside.png\"" + leads + drawn,
+        "image 2: URI \"link.png\"" + leads + drawn,
+        "image 3: URI \"" + absolute +
+            "\" is not a relative file name; only files in the asset's folder are read" + drawn,
+        "image 4: huge.png: not a PNG or JPEG image" + drawn,
+    };
+    for (const std::string& warning : expected)
+        EXPECT_NE(err.find("warned_scene.gltf: warning: " + warning), std::string::npos)
+            << warning << "\n"
+            << err;
+    const nlohmann::json stats = nlohmann::json::parse(ReadAll(json));
+    const nlohmann::json& described = stats["runs"][0]["provenance"]["scene"];
+    EXPECT_EQ(described["warnings"], nlohmann::json(expected));
+    // Nothing of the files refused is in the provenance.
+    EXPECT_EQ(described["other_files"], nlohmann::json::array());
+}
+
+TEST(SceneViewer, TexturesPastTheBudgetAreDrawnWithoutTheirImages)
+{
+    // The test scene's 64 x 64 checker (mipmapped), and a PNG declaring
+    // 4096 x 4096 used by three materials: two through textures sampled
+    // alike (one texture), one without mipmaps (64 MiB). With a budget of
+    // 64 MiB the checker fits, neither texture of the large image does, and
+    // the large image is not decoded (its data would be refused).
+    const std::string tag = "budget_scene";
+    WriteTestScene(tag);
+    tinygltf::Model model = MakeTestScene();
+    tinygltf::Image large;
+    large.mimeType = "image/png";
+    const std::string png = PngDeclaring(4096, 4096);
+    tinygltf::BufferView view;
+    view.buffer = 0;
+    view.byteOffset = model.buffers[0].data.size();
+    view.byteLength = png.size();
+    model.buffers[0].data.insert(model.buffers[0].data.end(), png.begin(), png.end());
+    model.bufferViews.push_back(view);
+    large.bufferView = static_cast<int>(model.bufferViews.size() - 1);
+    model.images.push_back(large);
+    tinygltf::Sampler plain;
+    plain.minFilter = TINYGLTF_TEXTURE_FILTER_LINEAR;
+    model.samplers.push_back(plain);
+    for (int sampler : {0, 0, static_cast<int>(model.samplers.size() - 1)}) {
+        tinygltf::Texture texture;
+        texture.source = static_cast<int>(model.images.size() - 1);
+        texture.sampler = sampler;
+        model.textures.push_back(texture);
+        tinygltf::Material material;
+        material.pbrMetallicRoughness.baseColorTexture.index =
+            static_cast<int>(model.textures.size() - 1);
+        model.materials.push_back(material);
+    }
+    WriteBytes(Out(tag + ".glb"), SaveGltf(model, true));
+    const std::string json = Out(tag + ".json");
+    ASSERT_EQ(RunViewer(SceneArgs(tag) +
+                            "--max-frames 2 --size 160x90 --texture-budget 64 "
+                            "--stats-json \"" +
+                            json + "\"",
+                        tag),
+              0)
+        << ReadAll(Out(tag + ".stderr"));
+    const std::uint64_t checker = MipmappedBytes(64, 64);
+    const double asked = static_cast<double>(MipmappedBytes(4096, 4096) + 4096 * 4096 * 4);
+    char more[32];
+    std::snprintf(more, sizeof more, "%.0f", asked / (1 << 20));
+    const std::string warning = std::string("the textures are past the texture budget of 64 "
+                                            "MiB; ") +
+                                more +
+                                " MiB more were asked for: the textures of image 1 that do not "
+                                "fit are drawn without them (--texture-budget MIB sets it)";
+    const std::string err = ReadAll(Out(tag + ".stderr"));
+    EXPECT_NE(err.find("budget_scene.glb: warning: " + warning), std::string::npos) << err;
+    const nlohmann::json stats = nlohmann::json::parse(ReadAll(json));
+    const nlohmann::json& described = stats["runs"][0]["provenance"]["scene"];
+    EXPECT_EQ(described["warnings"], nlohmann::json({warning}));
+    EXPECT_EQ(described["textures"], 1);
+    EXPECT_EQ(described["texture_bytes"], checker);
+    EXPECT_EQ(described["texture_budget"], std::uint64_t{64} << 20);
 }
 
 TEST(SceneWorld, FreeFlightStartsAtTheBoundsAtASpeedForTheSize)
@@ -303,9 +478,9 @@ TEST(SceneWorld, FreeFlightStartsAtTheBoundsAtASpeedForTheSize)
     large.scenes[0].nodes = {static_cast<int>(large.nodes.size() - 1)};
     WriteBytes(Out("start_small.glb"), SaveGltf(MakeTestScene(), true));
     WriteBytes(Out("start_large.glb"), SaveGltf(large, true));
-    const std::unique_ptr<World> small = CreateGltfWorld(Out("start_small.glb"), error);
+    const std::unique_ptr<World> small = CreateGltfWorld(Out("start_small.glb"), kBudget, error);
     ASSERT_TRUE(small) << error;
-    const std::unique_ptr<World> big = CreateGltfWorld(Out("start_large.glb"), error);
+    const std::unique_ptr<World> big = CreateGltfWorld(Out("start_large.glb"), kBudget, error);
     ASSERT_TRUE(big) << error;
 
     for (const World* world : {small.get(), big.get()}) {

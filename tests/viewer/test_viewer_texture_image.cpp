@@ -102,8 +102,15 @@ TEST(TextureImage, DecodesPngAndJpegToRgbaRowsFromTheTop)
         {"jpeg", EncodeJpeg(32, 32, rgb), 32, 32, 24},
     };
     for (const Case& c : cases) {
-        TextureImage image;
+        // The header alone gives the size.
+        int w = 0, h = 0;
         std::string error;
+        ASSERT_TRUE(TextureImageSize(reinterpret_cast<const unsigned char*>(c.bytes.data()),
+                                     c.bytes.size(), w, h, error))
+            << c.what << ": " << error;
+        EXPECT_EQ(w, c.w) << c.what;
+        EXPECT_EQ(h, c.h) << c.what;
+        TextureImage image;
         ASSERT_TRUE(Decode(c.bytes, image, error)) << c.what << ": " << error;
         ASSERT_EQ(image.width, c.w) << c.what;
         ASSERT_EQ(image.height, c.h) << c.what;
@@ -132,18 +139,28 @@ TEST(TextureImage, RefusesWhatIsNotAnImageItReads)
         const char* what;
         std::string bytes;
         std::string says;
+        bool headerSound; // the size can be read all the same
     } cases[] = {
-        {"text", "hello, not an image", "not a PNG or JPEG image"},
-        {"empty", "", "not a PNG or JPEG image"},
-        {"png cut in its header", png.substr(0, 20), "PNG: "},
-        {"png cut in its pixels", png.substr(0, png.size() / 2), "PNG: "},
-        {"jpeg cut in its header", jpeg.substr(0, 40), "JPEG: "},
+        {"text", "hello, not an image", "not a PNG or JPEG image", false},
+        {"empty", "", "not a PNG or JPEG image", false},
+        {"png cut in its header", png.substr(0, 20), "PNG: ", false},
+        {"png cut in its pixels", png.substr(0, png.size() / 2), "PNG: ", true},
+        {"jpeg cut in its header", jpeg.substr(0, 40), "JPEG: ", false},
     };
     for (const Case& c : cases) {
+        const auto* data = reinterpret_cast<const unsigned char*>(c.bytes.data());
+        EXPECT_EQ(HasTextureSignature(data, c.bytes.size()), c.says != "not a PNG or JPEG image")
+            << c.what;
         TextureImage image;
         std::string error;
         EXPECT_FALSE(Decode(c.bytes, image, error)) << c.what;
         EXPECT_EQ(error.rfind(c.says, 0), 0u) << c.what << ": " << error;
+        int w = 0, h = 0;
+        std::string sizeError;
+        EXPECT_EQ(TextureImageSize(data, c.bytes.size(), w, h, sizeError), c.headerSound) << c.what;
+        if (!c.headerSound) {
+            EXPECT_EQ(sizeError.rfind(c.says, 0), 0u) << c.what << ": " << sizeError;
+        }
     }
 }
 

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <tuple>
 #include <utility>
 
@@ -138,7 +139,8 @@ class LayoutBuilder {
 
     const tinygltf::Model& model_;
     SceneLayout& layout_;
-    std::vector<int> textureOf_;                  // -2 not looked at yet, -1 not drawn
+    std::vector<int> textureOf_; // -2 not looked at yet, -1 not drawn
+    std::map<std::tuple<int, int, int, int, int>, int> sameTexture_; // image and sampler
     std::vector<std::vector<long>> primitivesOf_; // per mesh, once looked at: -1 not drawn
     std::vector<bool> meshDone_ = std::vector<bool>(model_.meshes.size(), false);
     bool warnedSkin_ = false;
@@ -176,8 +178,13 @@ int LayoutBuilder::Texture(int index, const std::string& user)
         texture.wrapS = known_or(s.wrapS, {0x812F, 0x8370, 0x2901}, texture.wrapS);
         texture.wrapT = known_or(s.wrapT, {0x812F, 0x8370, 0x2901}, texture.wrapT);
     }
-    known = static_cast<int>(layout_.textures.size());
-    layout_.textures.push_back(texture);
+    // Textures of one image sampled alike are one texture, uploaded once.
+    const auto key = std::make_tuple(texture.image, texture.magFilter, texture.minFilter,
+                                     texture.wrapS, texture.wrapT);
+    const auto [same, added] = sameTexture_.emplace(key, static_cast<int>(layout_.textures.size()));
+    if (added)
+        layout_.textures.push_back(texture);
+    known = same->second;
     return known;
 }
 
@@ -410,12 +417,29 @@ bool LayOutScene(const tinygltf::Model& model, SceneLayout& layout, std::string&
         scene = 0;
     layout.scene = scene;
     if (scene >= 0) {
+        // A scene's nodes are roots, each listed once: drawn from another
+        // place in the tree too, a node would be drawn again for each.
+        std::vector<bool> listed(model.nodes.size(), false);
+        const std::string name = "scene " + std::to_string(scene);
         for (int node : model.scenes[static_cast<std::size_t>(scene)].nodes) {
-            if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size())
-                layout.warnings.push_back("scene " + std::to_string(scene) + " names node " +
-                                          std::to_string(node) + ", which does not exist");
-            else
-                roots.push_back(node);
+            if (node < 0 || static_cast<std::size_t>(node) >= model.nodes.size()) {
+                layout.warnings.push_back(name + " names node " + std::to_string(node) +
+                                          ", which does not exist");
+                continue;
+            }
+            const std::size_t n = static_cast<std::size_t>(node);
+            if (listed[n]) {
+                error = name + " lists node " + std::to_string(node) +
+                        " more than once; a scene's nodes must be distinct roots";
+                return false;
+            }
+            if (parents[n] != -1) {
+                error = name + " lists node " + std::to_string(node) + ", a child of node " +
+                        std::to_string(parents[n]) + "; a scene's nodes must be roots";
+                return false;
+            }
+            listed[n] = true;
+            roots.push_back(node);
         }
     } else {
         for (std::size_t n = 0; n < parents.size(); ++n)

@@ -99,7 +99,8 @@ struct SceneLayout {
     std::vector<ScenePrimitive> primitives;
     std::vector<SceneDrawItem> items;     // in drawing order once finished
     std::vector<SceneMaterial> materials; // the asset's, then the default one
-    std::vector<SceneTexture> textures;   // the asset's textures that have an image
+    std::vector<SceneTexture> textures;   // the asset's textures that have an image, those of
+                                          // one image sampled alike once
     std::vector<std::string> warnings;
     int scene = -1;            // the scene drawn; -1 when the asset has none (all root nodes)
     std::size_t meshNodes = 0; // nodes of the scene holding a mesh
@@ -107,8 +108,10 @@ struct SceneLayout {
 
 // Lays out the asset's default scene (scene 0 when none is named, every
 // root node when there are no scenes). False with a one-line reason only
-// for a node tree that is not a tree (GltfNodeParents); everything that is
-// merely not drawn is a warning. The layout may have no item.
+// for a node tree that is not a tree (GltfNodeParents) and for a scene that
+// lists a node twice or lists one that is another's child (which would draw
+// it again for each time); everything that is merely not drawn is a
+// warning. The layout may have no item.
 bool LayOutScene(const tinygltf::Model& model, SceneLayout& layout, std::string& error);
 
 // Reads every POSITION of the primitive for its box (for an accessor

@@ -3,7 +3,6 @@
 #include <epoxy/gl.h>
 
 #include <algorithm>
-#include <charconv>
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
@@ -14,6 +13,7 @@
 #include <functional>
 #include <mutex>
 #include <new>
+#include <set>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -23,6 +23,7 @@
 #include "gltf_layout.h"
 #include "gltf_model.h"
 #include "input_file.h"
+#include "message_text.h"
 #include "path_identity.h"
 #include "shaders.h"
 #include "texture_image.h"
@@ -70,6 +71,27 @@ class TaskPool {
         ready_.notify_one();
     }
 
+    // Runs what no worker has taken yet on the calling thread too, and
+    // returns once every task added so far is done; tasks may be added
+    // after.
+    void Drain()
+    {
+        while (true) {
+            std::function<void()> task;
+            {
+                std::unique_lock<std::mutex> lock(mutex_);
+                if (tasks_.empty()) {
+                    idle_.wait(lock, [this] { return running_ == 0; });
+                    return;
+                }
+                task = std::move(tasks_.front());
+                tasks_.pop_front();
+                ++running_;
+            }
+            Run(task);
+        }
+    }
+
     void Finish()
     {
         {
@@ -95,13 +117,24 @@ class TaskPool {
                     return;
                 task = std::move(tasks_.front());
                 tasks_.pop_front();
+                ++running_;
             }
-            task();
+            Run(task);
         }
+    }
+
+    void Run(const std::function<void()>& task)
+    {
+        task();
+        const std::lock_guard<std::mutex> lock(mutex_);
+        if (--running_ == 0)
+            idle_.notify_all();
     }
 
     std::mutex mutex_;
     std::condition_variable ready_;
+    std::condition_variable idle_; // no task running
+    std::size_t running_ = 0;
     std::deque<std::function<void()>> tasks_;
     bool closed_ = false;
     std::vector<std::thread> threads_;
@@ -122,52 +155,87 @@ nlohmann::ordered_json SourceJson(const SourceFile& source)
 // One image to decode, and what came of it.
 struct ImageJob {
     int image = -1;
-    bool mipmaps = false; // a texture of it samples mipmaps
+    const unsigned char* data = nullptr; // its encoded bytes: in the asset or in `file`
+    std::size_t size = 0;
+    std::string file;  // the bytes of an image that is a file of its own
+    SourceFile source; // when the image is a file of its own
+    int width = 0;     // as its header declares
+    int height = 0;
+    bool decode = false;  // a texture of it fits the budget
+    bool mipmaps = false; // a texture of it that fits samples mipmaps
     TextureImage pixels;
     std::vector<TextureImage> levels; // below pixels, when mipmapped
-    std::string error;                // empty when decoded
-    SourceFile source;                // when the image is a file of its own
+    std::string error;                // empty while all is well
 };
 
-// A URI's percent-escapes decoded (a file name in a .gltf is a URI).
-std::string PercentDecoded(const std::string& uri)
+// Reads an image that is a file of its own, beside the asset: a URI that
+// leads out of the asset's folder is refused, and a file that does not
+// start as a PNG or JPEG, or is larger than `largest`, is refused before
+// the rest of it is read.
+bool ReadImageFile(const std::string& folder, const std::string& uri, std::uint64_t largest,
+                   ImageJob& job, std::string& reason)
 {
-    std::string out;
-    for (std::size_t i = 0; i < uri.size(); ++i) {
-        unsigned value = 0;
-        if (uri[i] == '%' && i + 2 < uri.size() &&
-            std::from_chars(uri.data() + i + 1, uri.data() + i + 3, value, 16).ptr ==
-                uri.data() + i + 3) {
-            out += static_cast<char>(value);
-            i += 2;
-        } else {
-            out += uri[i];
-        }
+    const std::string name = GltfDecodedUri(uri);
+    std::string path;
+    if (!GltfFileInFolder(folder, name, "", &path, &reason))
+        return false;
+    InputFile input;
+    if (!input.Open(path, name, &reason))
+        return false;
+    unsigned char head[kTextureSignatureBytes];
+    std::size_t got = 0;
+    if (!input.Read(head, sizeof head, &got, &reason))
+        return false;
+    if (!HasTextureSignature(head, got)) {
+        reason = FileMessage(name, 0, "not a PNG or JPEG image");
+        return false;
     }
-    return out;
+    if (input.Size() > largest) {
+        reason = FileMessage(name, 0,
+                             "the file has " + std::to_string(input.Size()) +
+                                 " bytes, more than the texture budget of " +
+                                 std::to_string(largest) + " bytes");
+        return false;
+    }
+    job.file.assign(head, head + got);
+    job.file.resize(static_cast<std::size_t>(input.Size()));
+    std::size_t rest = 0;
+    if (!input.Read(&job.file[got], job.file.size() - got, &rest, &reason))
+        return false;
+    job.file.resize(got + rest);
+    job.data = reinterpret_cast<const unsigned char*>(job.file.data());
+    job.size = job.file.size();
+    job.source = SourceFile{name, PathIdentity(job.data, job.size), job.size};
+    return true;
 }
 
-void DecodeImage(const tinygltf::Model& model, const std::filesystem::path& folder, ImageJob& job)
+// The image's bytes and the size its header declares, before any pixel is
+// decoded.
+void ReadImageHeader(const tinygltf::Model& model, const std::string& folder, std::uint64_t budget,
+                     ImageJob& job)
 {
-    const unsigned char* data = nullptr;
-    std::size_t size = 0;
-    std::string bytes;
     const tinygltf::Image& image = model.images[static_cast<std::size_t>(job.image)];
     std::string reason;
     if (image.image.empty() && image.bufferView < 0 && !image.uri.empty()) {
-        const std::string name = PercentDecoded(image.uri);
-        if (ReadInputFile((folder / name).string(), name, &bytes, &reason)) {
-            data = reinterpret_cast<const unsigned char*>(bytes.data());
-            size = bytes.size();
-            job.source = SourceFile{name, PathIdentity(data, size), size};
+        if (!ReadImageFile(folder, image.uri, budget, job, reason)) {
+            job.error = "image " + std::to_string(job.image) + ": " + reason;
+            return;
         }
-    } else if (!GltfImageBytes(model, job.image, &data, &size, &job.error)) {
+    } else if (!GltfImageBytes(model, job.image, &job.data, &job.size, &job.error)) {
         return; // the reason names the image
     }
+    if (!TextureImageSize(job.data, job.size, job.width, job.height, reason))
+        job.error = "image " + std::to_string(job.image) + ": " + reason;
+}
+
+void DecodeImage(ImageJob& job)
+{
+    std::string reason;
     try {
-        if (data && DecodeTextureImage(data, size, job.pixels, reason)) {
+        if (DecodeTextureImage(job.data, job.size, job.pixels, reason)) {
             if (job.mipmaps)
                 job.levels = MipmapLevels(job.pixels);
+            job.file = std::string(); // decoded now
             return;
         }
     } catch (const std::bad_alloc&) {
@@ -195,7 +263,7 @@ class SceneWorld : public World {
     bool UploadBuffers(const tinygltf::Model& model, const SceneLayout& layout, std::string& error);
     // Returns the number of textures uploaded.
     std::size_t UploadTextures(const SceneLayout& layout, std::vector<ImageJob>& images,
-                               const std::vector<int>& jobOfImage,
+                               const std::vector<int>& jobOfImage, const std::vector<bool>& fits,
                                std::vector<std::string>& warnings);
     void Finish(SceneLayout layout, nlohmann::ordered_json description);
 
@@ -304,6 +372,7 @@ bool SceneWorld::UploadBuffers(const tinygltf::Model& model, const SceneLayout& 
 
 std::size_t SceneWorld::UploadTextures(const SceneLayout& layout, std::vector<ImageJob>& images,
                                        const std::vector<int>& jobOfImage,
+                                       const std::vector<bool>& fits,
                                        std::vector<std::string>& warnings)
 {
     std::size_t uploaded = 0;
@@ -315,8 +384,8 @@ std::size_t SceneWorld::UploadTextures(const SceneLayout& layout, std::vector<Im
         const SceneTexture& texture = layout.textures[t];
         ImageJob& job =
             images[static_cast<std::size_t>(jobOfImage[static_cast<std::size_t>(texture.image)])];
-        if (!job.error.empty())
-            continue; // warned once per image below
+        if (!job.error.empty() || !fits[t])
+            continue; // warned once per image below, or for the budget
         if (job.pixels.width > largest || job.pixels.height > largest) {
             job.error = "image " + std::to_string(job.image) + " is larger than the " +
                         std::to_string(largest) + " pixels a side GL takes";
@@ -512,13 +581,61 @@ struct SceneLoad {
     std::vector<PrimitiveCheck> checks;
     TaskPool pool;
 
+    std::uint64_t budget = 0;       // bytes of decoded textures
+    std::uint64_t textureBytes = 0; // what the textures that fit take of it
+    std::vector<bool> fits;         // per layout texture: within the budget
+
     void QueueWork();
+    void SpendBudget();
     std::string TakeChecks();
     nlohmann::ordered_json Describe(std::size_t textures) const;
 };
 
+// Gives the textures their share of the budget, in order, from the sizes
+// their images declare: one that does not fit the rest is drawn without
+// its image (one warning says which), and an image no texture that fits
+// uses is not decoded.
+void SceneLoad::SpendBudget()
+{
+    fits.assign(layout.textures.size(), false);
+    std::set<int> left;
+    std::uint64_t asked = 0;
+    for (std::size_t t = 0; t < layout.textures.size(); ++t) {
+        const SceneTexture& texture = layout.textures[t];
+        ImageJob& job =
+            images[static_cast<std::size_t>(jobOfImage[static_cast<std::size_t>(texture.image)])];
+        if (!job.error.empty())
+            continue;
+        const bool mipmaps = UsesMipmaps(texture.minFilter);
+        const std::uint64_t cost = TextureImageBytes(job.width, job.height, mipmaps);
+        if (cost > budget - textureBytes) {
+            left.insert(texture.image);
+            asked += cost;
+            continue;
+        }
+        textureBytes += cost;
+        fits[t] = true;
+        job.decode = true;
+        job.mipmaps |= mipmaps;
+    }
+    if (left.empty())
+        return;
+    std::string list;
+    for (int image : left)
+        list += (list.empty() ? "" : ", ") + std::to_string(image);
+    constexpr double kMiB = 1024.0 * 1024.0;
+    char sizes[96];
+    std::snprintf(sizes, sizeof sizes, "%.0f MiB; %.0f MiB more were asked for",
+                  static_cast<double>(budget) / kMiB, static_cast<double>(asked) / kMiB);
+    warnings.push_back(std::string("the textures are past the texture budget of ") + sizes +
+                       ": the textures of image" + (left.size() > 1 ? "s " : " ") + list +
+                       " that do not fit are drawn without them (--texture-budget MIB sets it)");
+}
+
 // Queues what reads every byte or element, once the layout is known: the
-// images, the primitives' checks, the identities of the buffer files.
+// images (their headers first, so that the budget is spent on what they
+// declare before a pixel is decoded), the primitives' checks, the
+// identities of the buffer files.
 void SceneLoad::QueueWork()
 {
     jobOfImage.assign(model.images.size(), -1);
@@ -529,10 +646,15 @@ void SceneLoad::QueueWork()
             images.emplace_back();
             images.back().image = texture.image;
         }
-        images[static_cast<std::size_t>(job)].mipmaps |= UsesMipmaps(texture.minFilter);
     }
+    const std::string base = folder.string();
     for (ImageJob& job : images)
-        pool.Add([this, &job] { DecodeImage(model, folder, job); });
+        pool.Add([this, &job, base] { ReadImageHeader(model, base, budget, job); });
+    pool.Drain();
+    SpendBudget();
+    for (ImageJob& job : images)
+        if (job.decode)
+            pool.Add([&job] { DecodeImage(job); });
     checks.resize(layout.primitives.size());
     for (std::size_t p = 0; p < layout.primitives.size(); ++p)
         pool.Add([this, p] {
@@ -607,6 +729,8 @@ nlohmann::ordered_json SceneLoad::Describe(std::size_t textures) const
     d["faces"] = faces;
     d["materials"] = model.materials.size();
     d["textures"] = textures;
+    d["texture_bytes"] = textureBytes;
+    d["texture_budget"] = budget;
     d["bounds"] = {{"min", {box.min.x, box.min.y, box.min.z}},
                    {"max", {box.max.x, box.max.y, box.max.z}}};
     return d;
@@ -614,7 +738,8 @@ nlohmann::ordered_json SceneLoad::Describe(std::size_t textures) const
 
 } // namespace
 
-std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& error)
+std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::uint64_t textureBudget,
+                                       std::string& error)
 {
     const double started = Now();
     auto refuse = [&](const std::string& reason) {
@@ -623,6 +748,7 @@ std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& err
     };
     SceneLoad l;
     l.file = file;
+    l.budget = textureBudget;
     l.folder = std::filesystem::path(file).parent_path();
     if (!ReadInputFile(file, file, &l.bytes, &error))
         return nullptr;
@@ -653,7 +779,7 @@ std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& err
 
     const std::string dropped = l.TakeChecks();
     const std::size_t textures =
-        world->UploadTextures(l.layout, l.images, l.jobOfImage, l.warnings);
+        world->UploadTextures(l.layout, l.images, l.jobOfImage, l.fits, l.warnings);
     FinishSceneLayout(l.layout);
     if (l.layout.items.empty())
         return refuse(NothingToDraw(l.model, l.layout, dropped));

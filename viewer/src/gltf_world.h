@@ -20,6 +20,7 @@
 #ifndef QXCAM_VIEWER_GLTF_WORLD_H
 #define QXCAM_VIEWER_GLTF_WORLD_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 
@@ -31,10 +32,21 @@
 // image is missing or cannot be decoded, and every extension the asset
 // uses are warnings: printed on stderr as "qxcam-viewer: FILE: warning:
 // ..." (the first 10, then how many more) and all kept for Describe.
+//
+// Textures share `textureBudget` bytes of decoded pixels (RGBA, mipmaps
+// included), given out in the order of the asset's textures from the sizes
+// their images declare, before any is decoded: a texture past it is drawn
+// without its image, and one warning names the images left out. An image
+// file is read only when it starts as a PNG or JPEG and is no larger than
+// the budget, and only from the asset's folder (GltfFileInFolder); each
+// refusal is a warning naming the image. Loading holds at most about twice
+// the budget in decoded pixels (the decoded images and GL's copies).
 // Null with one line in `error` when the file cannot be read ("FILE:
 // cannot read: ..."), and "FILE: cannot load the scene: <reason>" when it
-// is not glTF, is cut short, has a broken node tree, has nothing that can
-// be drawn, or GL refuses the upload.
-std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::string& error);
+// is not glTF, is cut short, names a buffer file it may not read (outside
+// its folder, or larger than it declares), has a broken node tree or scene,
+// has nothing that can be drawn, or GL refuses the upload.
+std::unique_ptr<World> CreateGltfWorld(const std::string& file, std::uint64_t textureBudget,
+                                       std::string& error);
 
 #endif

@@ -152,6 +152,9 @@ void AddFlightOptions(CLI::App& app, ViewerOptions& options)
             "bundled one; record saves there (default: sample)");
     AddText(app, "--scene", "FILE", options.scene, "a glTF file (.glb or .gltf)",
             "fly through this glTF 2.0 scene in place of the built-in city");
+    AddWhole(app, "--texture-budget", options.textureBudgetMiB, 1L, 1048576L,
+             "MiB of decoded textures the scene may take; those past it are drawn without "
+             "(default: 4096)");
     AddWhole(app, "--loops", options.loops, 1, 1000000, "loops per run (default: 1)");
     AddNumber(app, "--speed", "S", options.speed, 0.0f, INFINITY, "give a finite speed above 0",
               "camera speed in units per second (default: 75)");

@@ -14,6 +14,7 @@ struct ViewerOptions {
     ViewerMode mode = ViewerMode::Play;
     std::string path = kSampleName; // path to fly; record: where to save (SaveTargetFor)
     std::string scene;              // a glTF scene to fly through in place of the city
+    long textureBudgetMiB = 4096;   // decoded textures of the scene, mipmaps included
     int loops = 1;
     float speed = 75.0f;
     float bank = 5.0f; // the library's own default

@@ -22,6 +22,7 @@ StageRequest StageRequestFor(const ViewerOptions& options)
     request.overlay = !request.headless;
     request.fovYRadians = DegreesToRadians(options.fovDegrees);
     request.scene = options.scene;
+    request.textureBudget = static_cast<std::uint64_t>(options.textureBudgetMiB) << 20;
     return request;
 }
 
@@ -34,8 +35,9 @@ bool OpenStage(const StageRequest& request, Stage& stage, std::string& error)
     stage.surface = std::make_unique<GlSurface>(*stage.context, request.fixedSize);
     if (!stage.surface->Create(request.width, request.height, request.samples, error))
         return false;
-    stage.world = request.scene.empty() ? CreateCityWorld(request.course, request.courseInfo, error)
-                                        : CreateGltfWorld(request.scene, error);
+    stage.world = request.scene.empty()
+                      ? CreateCityWorld(request.course, request.courseInfo, error)
+                      : CreateGltfWorld(request.scene, request.textureBudget, error);
     return stage.world && CreateFrameRenderer(stage.renderer, *stage.world, request.fovYRadians,
                                               request.overlay, error);
 }

@@ -6,6 +6,7 @@
 #ifndef QXCAM_VIEWER_STAGE_H
 #define QXCAM_VIEWER_STAGE_H
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -29,6 +30,7 @@ struct StageRequest {
     bool overlay = false; // a status line over the frames
     float fovYRadians = 1.0471976f;
     std::string scene;                 // a glTF scene to draw in place of the city
+    std::uint64_t textureBudget = 0;   // bytes of the scene's decoded textures
     KnotList course;                   // the city is laid out around it
     nlohmann::ordered_json courseInfo; // where the course came from
 };

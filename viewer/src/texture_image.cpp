@@ -65,11 +65,11 @@ void JpegFail(j_common_ptr info)
 
 void JpegQuiet(j_common_ptr, int) {}
 
-// No object with a destructor is made between setjmp and the end, so that
-// a jump back from the decoder skips none; the pixels go into the caller's
-// image.
-bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image,
-                std::string& error)
+// The JPEG's size, and with `image` its pixels. No object with a
+// destructor is made between setjmp and the end, so that a jump back from
+// the decoder skips none; the pixels go into the caller's image.
+bool ReadJpeg(const unsigned char* data, std::size_t size, TextureImage* image, int& width,
+              int& height, std::string& error)
 {
     jpeg_decompress_struct info;
     JpegError jerr;
@@ -85,6 +85,16 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
     jpeg_create_decompress(&info);
     jpeg_mem_src(&info, data, static_cast<unsigned long>(size));
     jpeg_read_header(&info, TRUE);
+    if (SideTooLarge(info.image_width, info.image_height, error)) {
+        jpeg_destroy_decompress(&info);
+        return false;
+    }
+    width = static_cast<int>(info.image_width);
+    height = static_cast<int>(info.image_height);
+    if (image == nullptr) {
+        jpeg_destroy_decompress(&info);
+        return true;
+    }
     info.out_color_space = JCS_EXT_RGBA;
     jpeg_start_decompress(&info);
     if (SideTooLarge(info.output_width, info.output_height, error)) {
@@ -92,11 +102,11 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
         return false;
     }
     const std::size_t row = static_cast<std::size_t>(info.output_width) * 4;
-    image.width = static_cast<int>(info.output_width);
-    image.height = static_cast<int>(info.output_height);
-    image.rgba.assign(row * info.output_height, 0);
+    image->width = static_cast<int>(info.output_width);
+    image->height = static_cast<int>(info.output_height);
+    image->rgba.assign(row * info.output_height, 0);
     while (info.output_scanline < info.output_height) {
-        JSAMPROW line = image.rgba.data() + row * info.output_scanline;
+        JSAMPROW line = image->rgba.data() + row * info.output_scanline;
         jpeg_read_scanlines(&info, &line, 1);
     }
     jpeg_finish_decompress(&info);
@@ -104,16 +114,73 @@ bool DecodeJpeg(const unsigned char* data, std::size_t size, TextureImage& image
     return true;
 }
 
+bool IsPng(const unsigned char* data, std::size_t size)
+{
+    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    return size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0;
+}
+
+bool IsJpeg(const unsigned char* data, std::size_t size)
+{
+    return size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff;
+}
+
+bool PngSize(const unsigned char* data, std::size_t size, int& width, int& height,
+             std::string& error)
+{
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size)) {
+        error = std::string("PNG: ") + png.message;
+        return false;
+    }
+    png_image_free(&png);
+    if (SideTooLarge(png.width, png.height, error))
+        return false;
+    width = static_cast<int>(png.width);
+    height = static_cast<int>(png.height);
+    return true;
+}
+
 } // namespace
+
+bool HasTextureSignature(const unsigned char* data, std::size_t size)
+{
+    return IsPng(data, size) || IsJpeg(data, size);
+}
+
+bool TextureImageSize(const unsigned char* data, std::size_t size, int& width, int& height,
+                      std::string& error)
+{
+    if (IsPng(data, size))
+        return PngSize(data, size, width, height, error);
+    if (IsJpeg(data, size))
+        return ReadJpeg(data, size, nullptr, width, height, error);
+    error = "not a PNG or JPEG image";
+    return false;
+}
+
+std::uint64_t TextureImageBytes(int width, int height, bool mipmaps)
+{
+    std::uint64_t bytes = 0;
+    std::uint64_t w = static_cast<std::uint64_t>(width), h = static_cast<std::uint64_t>(height);
+    while (true) {
+        bytes += w * h * 4;
+        if (!mipmaps || (w == 1 && h == 1))
+            return bytes;
+        w = std::max<std::uint64_t>(w / 2, 1);
+        h = std::max<std::uint64_t>(h / 2, 1);
+    }
+}
 
 bool DecodeTextureImage(const unsigned char* data, std::size_t size, TextureImage& image,
                         std::string& error)
 {
-    static const unsigned char kPng[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    if (size >= sizeof kPng && std::memcmp(data, kPng, sizeof kPng) == 0)
+    if (IsPng(data, size))
         return DecodePng(data, size, image, error);
-    if (size >= 3 && data[0] == 0xff && data[1] == 0xd8 && data[2] == 0xff)
-        return DecodeJpeg(data, size, image, error);
+    int width = 0, height = 0;
+    if (IsJpeg(data, size))
+        return ReadJpeg(data, size, &image, width, height, error);
     error = "not a PNG or JPEG image";
     return false;
 }

@@ -5,6 +5,7 @@
 #define QXCAM_VIEWER_TEXTURE_IMAGE_H
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -17,6 +18,21 @@ struct TextureImage {
 // The longest side an image may have; a larger one is refused rather than
 // decoded into gigabytes.
 const int kLargestTextureSide = 16384;
+
+// Whether `data` starts as a PNG or JPEG file does; `size` bytes of it
+// (the first few are enough: kTextureSignatureBytes).
+const std::size_t kTextureSignatureBytes = 8;
+bool HasTextureSignature(const unsigned char* data, std::size_t size);
+
+// The width and height a PNG or JPEG declares in its header, read without
+// decoding a pixel. False with DecodeTextureImage's reasons for what is not
+// such an image, has a side above kLargestTextureSide or a damaged header.
+bool TextureImageSize(const unsigned char* data, std::size_t size, int& width, int& height,
+                      std::string& error);
+
+// The bytes an image of width x height takes as 8-bit RGBA, with the levels
+// MipmapLevels makes below it when `mipmaps`.
+std::uint64_t TextureImageBytes(int width, int height, bool mipmaps);
 
 // Decodes PNG or JPEG bytes, told apart by their signature (whatever the
 // asset's mimeType says), into 8-bit RGBA: grey and palette images are

@@ -23,7 +23,24 @@ struct Track {
         values; // `width` per element; CUBICSPLINE: in-tangent, value, out-tangent per key
     std::size_t width = 3; // 3 (translation, scale) or 4 (rotation)
     Interpolation interpolation = Interpolation::Linear;
+    // The key the last sample lay after: samples taken at rising times
+    // walk forward from it rather than search the times again.
+    mutable std::size_t cursor = 0;
 };
+
+// The last key at or before t, for t strictly inside the track's times.
+std::size_t KeyBefore(const Track& track, double t)
+{
+    std::size_t& k = track.cursor;
+    if (k + 1 >= track.times.size() || track.times[k] > t) {
+        k = static_cast<std::size_t>(std::upper_bound(track.times.begin(), track.times.end(), t) -
+                                     track.times.begin() - 1);
+        return k;
+    }
+    while (track.times[k + 1] <= t)
+        ++k;
+    return k;
+}
 
 // The channels of the animation read, on one node.
 struct NodeTracks {
@@ -80,8 +97,7 @@ Vec4 Sample(const Track& track, double t)
         return finish(element(0, 1));
     if (t >= track.times.back())
         return finish(element(n - 1, 1));
-    const std::size_t k = static_cast<std::size_t>(
-        std::upper_bound(track.times.begin(), track.times.end(), t) - track.times.begin() - 1);
+    const std::size_t k = KeyBefore(track, t);
     const double t0 = track.times[k], t1 = track.times[k + 1];
     const double td = t1 - t0;
     const double s = (t - t0) / td;
@@ -208,6 +224,41 @@ class CameraReader {
         return -1;
     }
 
+    // Per node, whether an animation moves it or one of its parents: each
+    // node is looked at once, however deep the tree.
+    std::vector<bool> MovedNodes() const
+    {
+        const std::size_t count = model_.nodes.size();
+        enum : unsigned char { kUnknown, kStill, kMoved };
+        std::vector<unsigned char> state(count, kUnknown);
+        for (const tinygltf::Animation& animation : model_.animations)
+            for (const tinygltf::AnimationChannel& channel : animation.channels)
+                if (MovesNode(channel) && channel.target_node >= 0 &&
+                    static_cast<std::size_t>(channel.target_node) < count)
+                    state[static_cast<std::size_t>(channel.target_node)] = kMoved;
+        std::vector<std::size_t> walk;
+        for (std::size_t n = 0; n < count; ++n) {
+            // Up to the first node whose answer is known (or past the root),
+            // then that answer for every node on the way.
+            std::size_t at = n;
+            while (state[at] == kUnknown) {
+                walk.push_back(at);
+                if (parents_[at] == -1)
+                    break;
+                at = static_cast<std::size_t>(parents_[at]);
+            }
+            const unsigned char answer =
+                state[at] == kUnknown ? static_cast<unsigned char>(kStill) : state[at];
+            for (std::size_t w : walk)
+                state[w] = answer;
+            walk.clear();
+        }
+        std::vector<bool> moved(count);
+        for (std::size_t n = 0; n < count; ++n)
+            moved[n] = state[n] == kMoved;
+        return moved;
+    }
+
     void ChooseNode()
     {
         if (!options_.node.empty()) {
@@ -221,6 +272,7 @@ class CameraReader {
                 Fail(NodeLabel(node_) + " is not animated: no animation moves it or its parents");
             return;
         }
+        const std::vector<bool> moved = MovedNodes();
         int firstCamera = -1;
         for (std::size_t n = 0; n < model_.nodes.size(); ++n) {
             const tinygltf::Node& node = model_.nodes[n];
@@ -228,9 +280,9 @@ class CameraReader {
                 continue;
             if (firstCamera < 0)
                 firstCamera = static_cast<int>(n);
-            animation_ = AnimationMoving(Chain(static_cast<int>(n)));
-            if (animation_ >= 0) {
+            if (moved[n]) {
                 node_ = static_cast<int>(n);
+                animation_ = AnimationMoving(Chain(node_));
                 return;
             }
         }
@@ -304,6 +356,22 @@ class CameraReader {
                           channel.target_path, label));
             *slot = &tracks_.back();
         }
+        for (std::size_t i = 1; i < chain_.size(); ++i) {
+            const NodeTracks& on = nodeTracks_[static_cast<std::size_t>(chain_[i])];
+            movingParents_ = movingParents_ || on.translation != nullptr ||
+                             on.rotation != nullptr || on.scale != nullptr;
+        }
+        restParents_ = ParentsAt(0.0);
+    }
+
+    // Whether the camera's origin runs straight from key to key: the
+    // parents stand still and the node's translation, if animated, is
+    // LINEAR.
+    bool StraightBetweenKeys() const
+    {
+        const Track* translation = nodeTracks_[static_cast<std::size_t>(node_)].translation;
+        return !movingParents_ &&
+               (translation == nullptr || translation->interpolation == Interpolation::Linear);
     }
 
     GltfMatrix LocalAt(int n, double t) const
@@ -326,15 +394,45 @@ class CameraReader {
         return GltfTrs(parts.translation, Normalized4(parts.rotation), parts.scale);
     }
 
-    Knot CameraAt(double t) const
+    // The parents' transform at t, the root's first.
+    GltfMatrix ParentsAt(double t) const
     {
         GltfMatrix world = GltfIdentity();
-        for (auto n = chain_.rbegin(); n != chain_.rend(); ++n)
+        for (auto n = chain_.rbegin(); n + 1 != chain_.rend(); ++n)
             world = GltfMultiply(world, LocalAt(*n, t));
+        return world;
+    }
+
+    Knot CameraAt(double t) const
+    {
+        const GltfMatrix world = GltfMultiply(ParentsAt(t), LocalAt(node_, t));
         // Mirrored in z into the library's frame; the camera looks along -z.
         const Vec3d position{world[12], world[13], -world[14]};
         const Vec3d direction = Normalized({-world[8], -world[9], world[10]});
         return {position, direction};
+    }
+
+    // CameraAt(t).position, without the node's own rotation and scale,
+    // which do not move its origin.
+    Vec3d PositionAt(double t) const
+    {
+        const NodeTracks& on = nodeTracks_[static_cast<std::size_t>(node_)];
+        std::array<double, 3> local =
+            GltfNodeTrs(model_.nodes[static_cast<std::size_t>(node_)]).translation;
+        if (model_.nodes[static_cast<std::size_t>(node_)].matrix.size() == 16 &&
+            on.translation == nullptr && on.rotation == nullptr && on.scale == nullptr) {
+            const GltfMatrix m = GltfNodeMatrix(model_.nodes[static_cast<std::size_t>(node_)]);
+            local = {m[12], m[13], m[14]};
+        } else if (on.translation != nullptr) {
+            const Vec4 v = Sample(*on.translation, t);
+            local = {v[0], v[1], v[2]};
+        }
+        const GltfMatrix parents = movingParents_ ? ParentsAt(t) : restParents_;
+        double p[3];
+        for (std::size_t r = 0; r < 3; ++r)
+            p[r] = parents[r] * local[0] + parents[4 + r] * local[1] + parents[8 + r] * local[2] +
+                   parents[12 + r];
+        return {p[0], p[1], -p[2]};
     }
 
     KnotRecord ToRecord(const Knot& knot, double t) const
@@ -357,13 +455,30 @@ class CameraReader {
         return r;
     }
 
-    // Every key time of the tracks read, in order, each once.
+    // Every key time of the tracks read, in order, each once: the tracks'
+    // rising times merged pairwise, so that a few long tracks take a pass
+    // or two over their keys.
     std::vector<double> AllKeyTimes() const
     {
         std::vector<double> times;
-        for (const Track& track : tracks_)
+        std::vector<std::size_t> runs{0};
+        for (const Track& track : tracks_) {
             times.insert(times.end(), track.times.begin(), track.times.end());
-        std::sort(times.begin(), times.end());
+            runs.push_back(times.size());
+        }
+        while (runs.size() > 2) {
+            std::vector<std::size_t> merged{0};
+            for (std::size_t r = 2; r < runs.size(); r += 2) {
+                const auto at = [&times](std::size_t i) {
+                    return times.begin() + static_cast<std::ptrdiff_t>(i);
+                };
+                std::inplace_merge(at(runs[r - 2]), at(runs[r - 1]), at(runs[r]));
+                merged.push_back(runs[r]);
+            }
+            if (runs.size() % 2 == 0)
+                merged.push_back(runs.back());
+            runs.swap(merged);
+        }
         times.erase(std::unique(times.begin(), times.end()), times.end());
         return times;
     }
@@ -387,27 +502,39 @@ class CameraReader {
     // first key time to the last, for --every and --knots.
     std::vector<double> SpreadTimes(std::string* origin) const
     {
-        constexpr int kSteps = 16; // path samples per key interval
+        // Path samples per key interval: where the camera moves along a
+        // straight line between keys (its own LINEAR translation, parents
+        // that stand still) the keys alone give the path exactly; else 16,
+        // fewer when the keys are so many that the samples would pass
+        // kSampleBudget.
+        constexpr std::size_t kSamplesPerInterval = 16;
+        constexpr std::size_t kSampleBudget = std::size_t{1} << 20;
         const std::vector<double> keys = AllKeyTimes();
+        const std::size_t intervals = std::max<std::size_t>(keys.size() - 1, 1);
+        const std::size_t steps =
+            StraightBetweenKeys()
+                ? 1
+                : std::clamp<std::size_t>(kSampleBudget / intervals, 1, kSamplesPerInterval);
         std::vector<double> at{keys.front()};
+        at.reserve(intervals * steps + 1);
         for (std::size_t k = 1; k < keys.size(); ++k)
-            for (int i = 1; i <= kSteps; ++i)
-                at.push_back(keys[k - 1] + (keys[k] - keys[k - 1]) * i / kSteps);
+            for (std::size_t i = 1; i <= steps; ++i)
+                at.push_back(keys[k - 1] + (keys[k] - keys[k - 1]) * static_cast<double>(i) /
+                                               static_cast<double>(steps));
         std::vector<double> along{0.0};
-        const Knot first = CameraAt(at.front());
-        Knot last = first;
+        along.reserve(at.size());
+        Vec3d previous = PositionAt(at.front());
         for (std::size_t i = 1; i < at.size(); ++i) {
-            const Vec3d previous = last.position;
-            last = CameraAt(at[i]);
-            const Vec3d& p = last.position;
+            const Vec3d p = PositionAt(at[i]);
             along.push_back(along.back() +
                             Length({p.x - previous.x, p.y - previous.y, p.z - previous.z}));
+            previous = p;
         }
         const double length = along.back();
         if (!(length > 0.0) || !std::isfinite(length))
             Fail("the animation does not move the camera; --every and --knots need a path to "
                  "spread knots along");
-        const bool loop = SamePlace(first, last);
+        const bool loop = SamePlace(CameraAt(at.front()), CameraAt(at.back()));
 
         const std::size_t most = kMaxRecordedKnots;
         std::vector<double> distances;
@@ -504,7 +631,9 @@ class CameraReader {
     int node_ = -1;
     int animation_ = -1;
     std::vector<int> chain_;
-    std::vector<Track> tracks_; // reserved up front: nodeTracks_ points into it
+    bool movingParents_ = false; // an animation moves one of the node's parents
+    GltfMatrix restParents_{};   // the parents' transform when none moves
+    std::vector<Track> tracks_;  // reserved up front: nodeTracks_ points into it
     std::vector<NodeTracks> nodeTracks_;
     std::string markNote_;
 };
