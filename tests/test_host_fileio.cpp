@@ -579,9 +579,25 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
 #else
     // In a child whose files may grow to 100 bytes only: the 1024-byte path
     // is cut short, as on a full disk.
+    constexpr unsigned long kLimit = 100;
+    auto limitFiles = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
     const std::string old = FileOf('o', 700);
     for (bool exists : {true, false}) {
         SCOPED_TRACE(exists ? "old file" : "new name");
+        auto expectTheOldFile = [&] {
+            if (exists) {
+                EXPECT_EQ(Names(), std::vector<std::string>{"full.bin"});
+                EXPECT_TRUE(Get("full.bin") == old);
+            } else {
+                EXPECT_TRUE(Names().empty());
+            }
+        };
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (exists)
@@ -589,33 +605,18 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
         const std::string path = PathOf("full.bin");
         EXPECT_EXIT(
             {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit;
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = 100;
-                setrlimit(RLIMIT_FSIZE, &limit);
+                limitFiles();
                 std::_Exit(SaveLikeTheCamera(path, FileOf('n', 41)) ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "");
-        if (exists) {
-            EXPECT_EQ(Names(), std::vector<std::string>{"full.bin"});
-            EXPECT_TRUE(Get("full.bin") == old);
-        } else {
-            EXPECT_TRUE(Names().empty());
-        }
+        expectTheOldFile();
 
         // Each write reports what reached the file as it would unbuffered:
         // all of every write below the limit, the part of the one that
         // reaches it up to the limit, and nothing after; the close fails.
-        if (exists)
-            Put("full.bin", old);
         EXPECT_EXIT(
             {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit;
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = 100;
-                setrlimit(RLIMIT_FSIZE, &limit);
+                limitFiles();
                 void* file = zekCreateFile(path.c_str(), GENERIC_WRITE, kShareNone, nullptr,
                                            CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
                 if (file == INVALID_HANDLE_VALUE)
@@ -624,7 +625,7 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
                 unsigned long at = 0;
                 for (int i = 0; at < bytes.size(); ++i) {
                     const unsigned long piece = at == 0 ? 26 : at == 26 ? 4 : 24;
-                    const unsigned long expected = at >= 100 ? 0 : std::min(piece, 100 - at);
+                    const unsigned long expected = at >= kLimit ? 0 : std::min(piece, kLimit - at);
                     unsigned long written = kNoCount;
                     zekWriteFile(file, bytes.data() + at, piece, &written, nullptr);
                     if (written != expected)
@@ -634,11 +635,7 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
                 std::_Exit(zekCloseHandle(file) == 0 ? 0 : 3);
             },
             ::testing::ExitedWithCode(0), "");
-        if (exists) {
-            EXPECT_TRUE(Get("full.bin") == old);
-        } else {
-            EXPECT_TRUE(Names().empty());
-        }
+        expectTheOldFile();
     }
 #endif
 }
