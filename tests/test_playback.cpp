@@ -3,6 +3,7 @@
 
 #include "math/rotation.h"
 #include "math_expect.h"
+#include "path_file_bytes.h"
 #include "spline/spline.h"
 
 #include <cfloat>
@@ -529,6 +530,22 @@ TEST_F(CameraTest, EveryFrameFollowsEveryChangeOfThePath)
              fakeHost.failAt = 0;
          },
          1},
+        {"a knot added behind a loaded path that does not end where it began",
+         [] {
+             // The square without its closing copy: its last segment runs
+             // back to knot 0 until a knot is added behind it.
+             std::vector<uint8_t> bytes;
+             AppendPathFileHeader(bytes);
+             AppendInt32LE(bytes, 4);
+             AppendKnot(bytes, 0, 0, 0, 0, 0, 1);
+             AppendKnot(bytes, 0, 0, 100, 1, 0, 0);
+             AppendKnot(bytes, 100, 0, 100, 0, 0, -1);
+             AppendKnot(bytes, 100, 0, 0, -1, 0, 0);
+             fakeHost.files["C:\\open"] = bytes;
+             EXPECT_EQ(quorFlyCam_LoadPath("C:\\open"), S_OK);
+             AddKnot(50, 0, -50);
+         },
+         -1},
         {"a recording under way",
          [] {
              EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
@@ -585,7 +602,7 @@ TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
         int32_t segment; // a step of 0.1 from just before its knot enters it
         bool onTheCurve; // placed by the spline, else at its knot
     };
-    const Case cases[] = {{1022, true}, {1023, false}, {1050, false}};
+    const Case cases[] = {{1022, true}, {1023, false}, {1024, false}, {1050, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.segment);
         FlyCam_SetSegment(cam, c.segment - 1);
