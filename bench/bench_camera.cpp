@@ -9,6 +9,7 @@
 #include "bench_path.h"
 #include "keep.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/side_state.h"
 #include "qxCam.h"
 
 namespace {
@@ -33,9 +34,12 @@ template <typename Call> void CountAllocations(benchmark::State& state, int call
         state.counters["heap_allocs"] = static_cast<double>(heapAllocs) / calls;
 }
 
+// One frame of the flight recorded with `state.range(0)` knots: the same
+// loop at the same speed, so the more knots, the more of them a frame
+// passes (at 1024 knots one every other frame).
 void BM_Update(benchmark::State& state)
 {
-    if (!BenchPath_Fly()) {
+    if (!BenchPath_Fly(static_cast<int32_t>(state.range(0)))) {
         BenchFail(state, "quorFlyCam_Update", "the flight could not be recorded");
         return;
     }
@@ -67,7 +71,7 @@ void Rebuild(benchmark::State& state, const char* name, bool wholeBuild)
     bool built = true;
     auto rebuild = [&built, wholeBuild] {
         if (wholeBuild) {
-            FlyCam_KnotsChanged();
+            FlyCam_KnotsChanged(flyCam);
             built = FlyCam_RebuildPath(flyCam) && built;
         } else {
             built = quorFlyCam_SetBank(5.0f) == S_OK && built;
@@ -145,7 +149,7 @@ void BM_SetPosition(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Update)->Name("quorFlyCam_Update");
+BENCHMARK(BM_Update)->Name("quorFlyCam_Update")->Arg(4)->Arg(10)->Arg(kFlightKnots)->Arg(1024);
 BENCHMARK(BM_RebuildPath)
     ->Name("FlyCam_RebuildPath")
     ->Arg(10)

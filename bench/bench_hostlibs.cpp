@@ -19,6 +19,7 @@
 #include "qxKernel.h"
 #include "qxMemLeak.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -89,6 +90,13 @@ void BM_LoadPathDefaultHost(benchmark::State& state)
     fs::remove_all(dir);
 }
 
+// The bytes of the file at `path`.
+std::string FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
 using Clock = std::chrono::steady_clock;
 
 uint32_t Nanoseconds(Clock::time_point from, Clock::time_point to)
@@ -146,9 +154,110 @@ void BM_FrameMark(benchmark::State& state)
             static_cast<double>(bytes) / static_cast<double>(frames);
 }
 
+// The floor of a save: `bytes` written as a careful program replaces a
+// file, inline, with nothing else: a new file beside it, one write, fsync,
+// close, the rename over the name, and fsync of the folder. False when a
+// step failed.
+bool SaveFloor(const std::string& bytes, const std::string& temporary, const std::string& path,
+               const std::string& folder)
+{
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    if (fd < 0)
+        return false;
+    bool ok = write(fd, bytes.data(), bytes.size()) == static_cast<ssize_t>(bytes.size());
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    ok = rename(temporary.c_str(), path.c_str()) == 0 && ok;
+    const int dir = open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir < 0)
+        return false;
+    ok = fsync(dir) == 0 && ok;
+    return close(dir) == 0 && ok;
+}
+
+double Median(std::vector<double> values)
+{
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n == 0 ? 0.0 : n % 2 == 1 ? values[n / 2] : 0.5 * (values[n / 2 - 1] + values[n / 2]);
+}
+
+// SavePath of a path of `knots` knots (the last one the closing copy) over
+// its own earlier save, in a folder of the system's temporary folder named
+// by its full path, beside the floor of the same save (SaveFloor) of the
+// same bytes over a file of its own in the same folder. The two take turns,
+// each first every other time, and each is timed on its own: the time of
+// an fsync moves with whatever else the disk serves, and the two of a pair
+// meet the same. Counters: the medians of each (µs), the median of the
+// ratios of the pairs, and the `write` system calls of one SavePath and of
+// one floor (from /proc/self/io).
+void BM_SavePathDefaultHost(benchmark::State& state)
+{
+    const int32_t knots = static_cast<int32_t>(state.range(0));
+    const fs::path dir =
+        fs::temp_directory_path() / ("qxcam_host_bench_save_" + std::to_string(knots));
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const std::string path = (dir / "bench_path.quorFlyCam").string();
+    const std::string floorPath = (dir / "floor.quorFlyCam").string();
+    const std::string floorTemporary = (dir / ".floor.quorFlyCam.tmp").string();
+    const std::string folder = dir.string();
+    const long fileBytes = 30 + 24 * static_cast<long>(knots);
+    if (!BenchPath_Record(knots - 1) || quorFlyCam_SavePath(path.c_str()) != S_OK ||
+        static_cast<long>(fs::file_size(path)) != fileBytes) {
+        state.SkipWithError("the path file could not be written");
+        return;
+    }
+    const std::string bytes = FileBytes(path);
+    bool saved = SaveFloor(bytes, floorTemporary, floorPath, folder);
+    auto save = [&saved, &path] { saved = quorFlyCam_SavePath(path.c_str()) == S_OK && saved; };
+    auto floor = [&] { saved = SaveFloor(bytes, floorTemporary, floorPath, folder) && saved; };
+    long long calls = ProcIo("syscw");
+    for (int i = 0; i < kProbeCalls; ++i)
+        save();
+    if (calls >= 0)
+        state.counters["write_calls"] = static_cast<double>(ProcIo("syscw") - calls) / kProbeCalls;
+    calls = ProcIo("syscw");
+    for (int i = 0; i < kProbeCalls; ++i)
+        floor();
+    if (calls >= 0)
+        state.counters["floor_write_calls"] =
+            static_cast<double>(ProcIo("syscw") - calls) / kProbeCalls;
+
+    std::vector<double> library, floors, ratios;
+    auto timed = [](auto&& call) {
+        const Clock::time_point from = Clock::now();
+        call();
+        return static_cast<double>(Nanoseconds(from, Clock::now())) / 1000.0;
+    };
+    for (auto _ : state) {
+        const bool floorFirst = library.size() % 2 == 0;
+        const double f1 = floorFirst ? timed(floor) : 0.0;
+        const double l = timed(save);
+        const double f = floorFirst ? f1 : timed(floor);
+        library.push_back(l);
+        floors.push_back(f);
+        ratios.push_back(l / f);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * 2 * fileBytes);
+    state.counters["library_us"] = Median(library);
+    state.counters["floor_us"] = Median(floors);
+    state.counters["per_floor"] = Median(ratios);
+    if (!saved || FileBytes(path) != bytes || FileBytes(floorPath) != bytes)
+        state.SkipWithError("a save did not write the path file");
+    quorFlyCam_Finalize();
+    fs::remove_all(dir);
+}
+
 } // namespace
 
 BENCHMARK(BM_LoadPathDefaultHost)->Name("quorFlyCam_LoadPath_default_host")->Arg(1024);
+BENCHMARK(BM_SavePathDefaultHost)
+    ->Name("quorFlyCam_SavePath_default_host")
+    ->Arg(1024)
+    ->Iterations(100)
+    ->UseRealTime()
+    ->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FrameMark)
     ->Name("zekKernel_FrameDone")
     ->Arg(10000000)

@@ -45,8 +45,8 @@ bool BenchPath_Record(int32_t recorded)
     return quorFlyCam_StopRecording(1) == S_OK;
 }
 
-bool BenchPath_Fly()
+bool BenchPath_Fly(int32_t recorded)
 {
-    return BenchPath_Record(kFlightKnots) && quorFlyCam_SetSpeed(kSpeed) == S_OK &&
+    return BenchPath_Record(recorded) && quorFlyCam_SetSpeed(kSpeed) == S_OK &&
            quorFlyCam_SetNumLoops(INT32_MAX) == S_OK && quorFlyCam_Play() == S_OK;
 }

@@ -29,9 +29,9 @@ BenchKnot BenchPath_Knot(int32_t i, int32_t count);
 // the library refused any step.
 bool BenchPath_Record(int32_t recorded);
 
-// Records the flight (kFlightKnots knots) and plays it at kSpeed with so
-// many loops that the run never ends while it is measured. False when the
-// library refused any step.
-bool BenchPath_Fly();
+// Records the flight (`recorded` knots, by default kFlightKnots) and plays
+// it at kSpeed with so many loops that the run never ends while it is
+// measured. False when the library refused any step.
+bool BenchPath_Fly(int32_t recorded = kFlightKnots);
 
 #endif

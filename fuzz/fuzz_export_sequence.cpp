@@ -2,10 +2,11 @@
 // the twenty exports, with Initialize and Finalize mixed in, files placed in
 // the fake file system, allocations made to fail and transfers cut short.
 //
-// Encoding (input_decoder.h): each call is one opcode byte followed by its
-// arguments; floats and integers come either from a table of telling values
-// (0, 1/60, 75, 1e30, FLT_MAX, the infinities, NaN, a denormal ...) or as
-// four raw bytes.
+// Encoding (export_sequence.h, input_decoder.h): each call is one opcode
+// byte followed by its arguments; floats and integers come either from a
+// table of telling values (0, 1/60, 75, 1e30, FLT_MAX, the infinities, NaN,
+// a denormal ...) or as four raw bytes. The seeds are written by
+// qxcam_fuzz_seeds (make_seeds.cpp) through the same encoding.
 //
 // Invariants, checked after every call:
 // - the camera's shape holds (CheckCameraShape); without a camera every
@@ -27,6 +28,7 @@
 #include <cstring>
 #include <string>
 
+#include "export_sequence.h"
 #include "fake_host.h"
 #include "fuzz_support.h"
 #include "input_decoder.h"
@@ -34,34 +36,6 @@
 #include "qxCam.h"
 
 namespace {
-
-enum Op {
-    kInitialize,
-    kFinalize,
-    kStartRecording,
-    kAddKnot,
-    kAddKnotAliased,
-    kStopRecording,
-    kSavePath,
-    kLoadPath,
-    kPlay,
-    kStop,
-    kPause,
-    kGetLength,
-    kSetPosition,
-    kUpdate,
-    kSetSpeed,
-    kSetBank,
-    kSetNumLoops,
-    kGetPosition,
-    kGetters,
-    kPutRawFile,
-    kPutPathFile,
-    kFailAllocation,
-    kLimitTransfers,
-    kAddManyKnots,
-    kOpCount
-};
 
 struct History {
     bool sane = true;    // every value handed in so far was sane
@@ -118,13 +92,6 @@ std::vector<uint8_t> MakePathFile(FuzzInput& in)
         bytes.resize(bytes.size() - cut);
     return bytes;
 }
-
-const char* const kOpNames[kOpCount] = {
-    "Initialize",    "Finalize",       "StartRecording", "AddKnot",     "AddKnotAliased",
-    "StopRecording", "SavePath",       "LoadPath",       "Play",        "Stop",
-    "Pause",         "GetLength",      "SetPosition",    "Update",      "SetSpeed",
-    "SetBank",       "SetNumLoops",    "GetPosition",    "Getters",     "PutRawFile",
-    "PutPathFile",   "FailAllocation", "LimitTransfers", "AddManyKnots"};
 
 // QXCAM_FUZZ_TRACE=1 prints each call as it is decoded, to read a crash
 // input back as a sequence of calls.

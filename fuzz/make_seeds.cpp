@@ -1,8 +1,8 @@
-// Writes the seed corpora of the format fuzzers into <corpus>/<fuzzer>/:
-// path files built with the shared writer, and knot CSV and JSON texts,
-// valid and broken. The export-sequence fuzzer's seeds, call sequences in
-// its own encoding, come from make_seeds.py. Run it again after changing a
-// seed; the output is deterministic.
+// Writes the seed corpora into <corpus>/<fuzzer>/: path files built with the
+// shared writer, knot CSV and JSON texts, valid and broken, and short call
+// sequences for the export-sequence fuzzer, written through the encoder
+// beside its decoder (input_decoder.h). Run it again after changing a seed;
+// the output is deterministic.
 //
 //   qxcam_fuzz_seeds SAMPLE.quorFlyCam SAMPLE.csv CORPUS
 #include <cmath>
@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+#include "export_sequence.h"
+#include "input_decoder.h"
 #include "input_file.h"
 #include "knot_csv.h"
 #include "knot_json.h"
@@ -144,6 +146,275 @@ Seeds KnotJsonSeeds(const KnotList& sampleKnots)
     };
 }
 
+// A call sequence of the export-sequence fuzzer.
+class Calls {
+  public:
+    Calls& Call(Op op)
+    {
+        out_.Byte(static_cast<uint8_t>(op));
+        return *this;
+    }
+    Calls& F(float value)
+    {
+        out_.Float(value);
+        return *this;
+    }
+    Calls& I(int32_t value)
+    {
+        out_.Int(value);
+        return *this;
+    }
+    Calls& B(std::initializer_list<uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            out_.Byte(b);
+        return *this;
+    }
+    Calls& Text(const std::string& text)
+    {
+        out_.Bytes(text);
+        return *this;
+    }
+    Calls& Knot(const KnotRecord& k)
+    {
+        return Call(kAddKnot)
+            .F(k.position.x)
+            .F(k.position.y)
+            .F(k.position.z)
+            .F(k.direction.x)
+            .F(k.direction.y)
+            .F(k.direction.z);
+    }
+    // A recording of the knots, closed with `closed`.
+    Calls& Record(const KnotList& knots, int32_t closed = 1)
+    {
+        Call(kStartRecording);
+        for (const KnotRecord& k : knots)
+            Knot(k);
+        return Call(kStopRecording).I(closed);
+    }
+    Calls& Updates(float dt, int frames)
+    {
+        for (int n = 0; n < frames; ++n)
+            Call(kUpdate).F(dt);
+        return *this;
+    }
+    Bytes Done() const
+    {
+        return out_.Written();
+    }
+
+  private:
+    FuzzInputWriter out_;
+};
+
+// A knot looking along +z.
+KnotRecord At(float x, float y, float z)
+{
+    return K(x, y, z, 0, 0, 1);
+}
+
+Seeds ExportSequenceSeeds()
+{
+    const float dt = 1.0f / 60.0f;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    const float inf = std::numeric_limits<float>::infinity();
+    const float max = std::numeric_limits<float>::max();
+    const KnotList square = {K(0, 0, 0, 0, 0, 1), K(0, 0, 20, 1, 0, 0), K(20, 0, 20, 0, 0, -1),
+                             K(20, 0, 0, -1, 0, 0)};
+    const KnotList triangle = {At(0, 0, 0), At(10, 0, 0), At(10, 10, 0)};
+    KnotList eleven;
+    for (int k = 0; k < 11; ++k)
+        eleven.push_back(
+            At(static_cast<float>(k), static_cast<float>(k % 3), static_cast<float>(-k)));
+    Calls fromFile;
+    fromFile.Call(kInitialize).Call(kPutPathFile).B({0}).I(3).B({3});
+    for (float v : {0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.0f, 10.0f, 0.0f, 0.0f, 1.0f, 0.0f, 0.0f, 0.0f,
+                    0.0f, 0.0f, 0.0f, 0.0f, 1.0f})
+        fromFile.F(v);
+    fromFile.B({255})
+        .Call(kLoadPath)
+        .B({0})
+        .Call(kPutRawFile)
+        .B({1, 8})
+        .Text("FLY CAM ")
+        .Call(kLoadPath)
+        .B({1})
+        .Call(kPlay)
+        .Updates(0.2f, 3)
+        .Call(kInitialize)
+        .Call(kLoadPath)
+        .B({0})
+        .Call(kFinalize)
+        .Call(kUpdate)
+        .F(1.0f);
+
+    return {
+        {"record_and_play", Calls()
+                                .Call(kInitialize)
+                                .Record(square)
+                                .Call(kSetNumLoops)
+                                .I(2)
+                                .Call(kPlay)
+                                .Updates(dt, 8)
+                                .Updates(0.5f, 4)
+                                .Call(kGetters)
+                                .Call(kGetPosition)
+                                .Call(kGetLength)
+                                .Call(kFinalize)
+                                .Done()},
+        {"save_and_load", Calls()
+                              .Call(kInitialize)
+                              .Record(triangle)
+                              .Call(kSavePath)
+                              .B({0})
+                              .Call(kStartRecording)
+                              .Knot(At(1, 2, 3))
+                              .Call(kLoadPath)
+                              .B({0})
+                              .Call(kPlay)
+                              .Updates(0.1f, 3)
+                              .Call(kSetPosition)
+                              .F(25.0f)
+                              .Updates(dt, 2)
+                              .Call(kPause)
+                              .Call(kSetBank)
+                              .F(3.0f)
+                              .Call(kPlay)
+                              .Call(kUpdate)
+                              .F(10.0f)
+                              .Call(kFinalize)
+                              .Done()},
+        {"allocation_failures", Calls()
+                                    .Call(kInitialize)
+                                    .Call(kFailAllocation)
+                                    .B({1})
+                                    .Record(eleven)
+                                    .Call(kFailAllocation)
+                                    .B({2})
+                                    .Call(kSetBank)
+                                    .F(1.0f)
+                                    .Call(kSavePath)
+                                    .B({1})
+                                    .Call(kFailAllocation)
+                                    .B({0})
+                                    .Call(kLoadPath)
+                                    .B({1})
+                                    .Call(kPlay)
+                                    .Updates(1.0f, 3)
+                                    .Call(kFinalize)
+                                    .Done()},
+        {"short_transfers", Calls()
+                                .Call(kInitialize)
+                                .Record(square)
+                                .Call(kLimitTransfers)
+                                .B({10, 255})
+                                .Call(kSavePath)
+                                .B({2})
+                                .Call(kLimitTransfers)
+                                .B({255, 20})
+                                .Call(kSavePath)
+                                .B({2})
+                                .Call(kLoadPath)
+                                .B({2})
+                                .Call(kFinalize)
+                                .Done()},
+        {"hostile_values", Calls()
+                               .Call(kInitialize)
+                               .Call(kStartRecording)
+                               .Knot(At(nan, 0, 0))
+                               .Knot(K(inf, -inf, 0, nan, 0, 0))
+                               .Call(kAddKnotAliased)
+                               .F(max)
+                               .F(-max)
+                               .F(1e30f)
+                               .Call(kStopRecording)
+                               .I(0)
+                               .Call(kSetSpeed)
+                               .F(1e30f)
+                               .Call(kSetNumLoops)
+                               .I(2147483647)
+                               .Call(kPlay)
+                               .Call(kUpdate)
+                               .F(max)
+                               .Call(kUpdate)
+                               .F(nan)
+                               .Call(kSetPosition)
+                               .F(inf)
+                               .Call(kSetPosition)
+                               .F(-1e30f)
+                               .Call(kUpdate)
+                               .F(-1.0f)
+                               .Call(kSetBank)
+                               .F(nan)
+                               .Call(kFinalize)
+                               .Done()},
+        {"zero_chords_and_huge_steps", Calls()
+                                           .Call(kInitialize)
+                                           .Record(KnotList(3, At(5, 5, 5)))
+                                           .Call(kSetNumLoops)
+                                           .I(2147483647)
+                                           .Call(kPlay)
+                                           .Call(kUpdate)
+                                           .F(1e30f)
+                                           .Record(triangle)
+                                           .Call(kSetNumLoops)
+                                           .I(1000000)
+                                           .Call(kPlay)
+                                           .Call(kUpdate)
+                                           .F(1e12f)
+                                           .Call(kSetPosition)
+                                           .F(1e30f)
+                                           .Call(kUpdate)
+                                           .F(dt)
+                                           .Call(kFinalize)
+                                           .Done()},
+        {"files_from_input", fromFile.Done()},
+        {"past_the_spline_table", Calls()
+                                      .Call(kInitialize)
+                                      .Call(kStartRecording)
+                                      .Call(kAddManyKnots)
+                                      .B({210})
+                                      .F(0.0f)
+                                      .F(0.0f)
+                                      .F(0.0f)
+                                      .F(2.0f)
+                                      .F(3.0f)
+                                      .F(1.0f)
+                                      .F(1.0f)
+                                      .F(0.0f)
+                                      .F(0.0f)
+                                      .Call(kStopRecording)
+                                      .I(1)
+                                      .Call(kSetSpeed)
+                                      .F(1e3f)
+                                      .Call(kPlay)
+                                      .Updates(1.0f, 6)
+                                      .Call(kSetPosition)
+                                      .F(1e6f)
+                                      .Call(kUpdate)
+                                      .F(0.5f)
+                                      .Call(kSavePath)
+                                      .B({0})
+                                      .Call(kLoadPath)
+                                      .B({0})
+                                      .Call(kFinalize)
+                                      .Done()},
+        {"without_camera", Calls()
+                               .Call(kPlay)
+                               .Call(kUpdate)
+                               .F(1.0f)
+                               .Call(kGetters)
+                               .Call(kFinalize)
+                               .Call(kInitialize)
+                               .Call(kInitialize)
+                               .Record(triangle)
+                               .Call(kFinalize)
+                               .Call(kStop)
+                               .Done()},
+    };
+}
+
 bool WriteSeeds(const fs::path& folder, const Seeds& seeds)
 {
     std::error_code ec;
@@ -182,6 +453,7 @@ int main(int argc, char** argv)
     const bool ok =
         WriteSeeds(corpus / "qxcam_fuzz_path_file", PathFileSeeds(FromText(sample))) &&
         WriteSeeds(corpus / "qxcam_fuzz_knot_csv", KnotCsvSeeds(sampleCsv, sampleKnots)) &&
-        WriteSeeds(corpus / "qxcam_fuzz_knot_json", KnotJsonSeeds(sampleKnots));
+        WriteSeeds(corpus / "qxcam_fuzz_knot_json", KnotJsonSeeds(sampleKnots)) &&
+        WriteSeeds(corpus / "qxcam_fuzz_export_sequence", ExportSequenceSeeds());
     return ok ? 0 : 1;
 }

@@ -18,6 +18,10 @@
  * - Angles are in radians. Distances along a path are measured along the
  *   straight chords between knots, not along the curve.
  * - All values are 32-bit floats.
+ * - The results are the same bits in every build for one platform: with GCC
+ *   or Clang, at any optimisation level, for any x86 target. Sines, square
+ *   roots and arc tangents come from the platform's C library, so a Windows
+ *   and a Linux build may differ in the last bit.
  * - qxResult is 32 bits everywhere. The host libraries' counts and sizes
  *   are unsigned long, which stays 32 bits in the 64-bit Windows DLLs as in
  *   the 32-bit ones (only pointers grow), so the interface is the same in
@@ -75,8 +79,9 @@
 /* The most knots a path file may hold (its count field, the closing copy
  * included). quorFlyCam_LoadPath refuses a larger count with E_FAIL before it
  * reads a knot, so every load ends quickly whatever the file says: the knot
- * array grows ten knots at a time, so a load copies about N * N / 20 knots
- * (the largest accepted load takes some 15 ms on a current machine). */
+ * array grows ten knots at a time, so a load of N knots copies about
+ * N * N / 20 of them, some 13 million (320 MB) at the limit (the time it
+ * takes is in docs/benchmarks.md). */
 #define QXCAM_MAX_FILE_KNOTS 16384
 
 /* QXCAM_API marks the exported functions. Define QXCAM_STATIC when the
@@ -182,10 +187,13 @@ QXCAM_FUNC qxResult quorFlyCam_StopRecording(int32_t closed);
  * ':' (on Linux also one starting with '/') is a complete path, used as is;
  * any other names <launch directory>base\__worlds\<name>.quorFlyCam, and may
  * hold backslashes for subfolders (mapped to '/' on Linux by qxFileIO). An
- * existing file is replaced. S_OK; E_FAIL without a camera, when the path
- * would exceed 255 characters, when the file cannot be created, or on a
- * short write (the file is closed and left as far as it was written). The
- * camera never changes. */
+ * existing file is replaced. The file is created with GENERIC_WRITE, share
+ * mode 0 and CREATE_ALWAYS, and the header, the count and each knot are
+ * written in a call of their own (the default qxFileIO gathers them into one
+ * system call). S_OK; E_FAIL without a camera, when the path would exceed
+ * 255 characters, when the file cannot be created, or on a short write (the
+ * file is closed at once; the default qxFileIO then leaves the old file, or
+ * no file, under the name). The camera never changes. */
 QXCAM_FUNC qxResult quorFlyCam_SavePath(const char* name);
 
 /* Reads a path file (name rule as for quorFlyCam_SavePath) and, only when

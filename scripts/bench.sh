@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# Builds qxcam_bench in Release and runs every benchmark seven times,
+# Builds qxcam_bench and qxcam_host_bench in Release and runs every benchmark
+# of the first and the SavePath benchmark of the second seven times,
 # interleaved in random order and pinned to one core, then prints the medians
 # and the figures the goals are judged by, as ratios within this one run:
 # Update against the inline floor and against glm, allocations per Update,
-# the rebuild per knot (quorFlyCam_SetBank) against the floor of its key
-# build, and the seek against one pass over
-# the knots. A reference frame that fails its check against the library's
-# matrices fails the run: the ratio it would give is reported as not
-# measured and the script exits non-zero.
+# Update at 1024 knots against 4, the rebuild per knot (quorFlyCam_SetBank)
+# against the floor of its key build, the seek against one pass over the
+# knots, and SavePath with the default host libraries against the floor of
+# a save, with the write calls of each. A reference frame that fails its
+# check against the library's matrices fails the run: the ratio it would
+# give is reported as not measured and the script exits non-zero.
 #
 #   bash scripts/bench.sh [benchmark options...]
 #
@@ -20,8 +22,9 @@
 #                            (qxcam_frames at two frame counts; steady
 #                            however loaded the machine is)
 #
-# Extra options go to the benchmark binary, e.g. --benchmark_filter=Update.
-# The full results are kept as JSON in <build>/bench.json.
+# Extra options go to qxcam_bench, e.g. --benchmark_filter=Update (the
+# SavePath benchmark then runs too). The full results are kept as JSON in
+# <build>/bench.json and <build>/host_bench.json.
 set -euo pipefail
 
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -38,7 +41,7 @@ fi
 
 cmake -S "$root" -B "$build" -DCMAKE_BUILD_TYPE=Release -DQXCAM_BUILD_BENCHMARKS=ON \
     -DQXCAM_BUILD_TOOLS=OFF -DQXCAM_BUILD_VIEWER=OFF >/dev/null
-targets=(qxcam_bench)
+targets=(qxcam_bench qxcam_host_bench)
 if [ "${QXCAM_BENCH_CALLGRIND:-0}" = 1 ]; then
     if ! command -v valgrind >/dev/null; then
         echo "bench.sh: QXCAM_BENCH_CALLGRIND=1 needs valgrind" >&2
@@ -49,6 +52,7 @@ fi
 cmake --build "$build" -j"$jobs" --target "${targets[@]}" >/dev/null
 
 json=$build/bench.json
+host_json=$build/host_bench.json
 status=0
 "${pin[@]}" "$build/bin/qxcam_bench" \
     --benchmark_repetitions="$repetitions" \
@@ -56,14 +60,21 @@ status=0
     --benchmark_report_aggregates_only=true \
     --benchmark_out="$json" --benchmark_out_format=json \
     "$@" || status=$?
+"${pin[@]}" "$build/bin/qxcam_host_bench" \
+    --benchmark_filter=SavePath \
+    --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true \
+    --benchmark_out="$host_json" --benchmark_out_format=json || status=$?
 
-python3 - "$json" "$repetitions" "$status" <<'PY' || status=1
+python3 - "$repetitions" "$status" "$json" "$host_json" <<'PY' || status=1
 import json
 import sys
 
-path, repetitions, status = sys.argv[1], sys.argv[2], int(sys.argv[3])
-with open(path) as f:
-    results = json.load(f)["benchmarks"]
+repetitions, status = sys.argv[1], int(sys.argv[2])
+results = []
+for path in sys.argv[3:]:
+    with open(path) as f:
+        results += json.load(f)["benchmarks"]
 
 to_ns = {"ns": 1.0, "us": 1e3, "ms": 1e6, "s": 1e9}
 median = {}
@@ -89,7 +100,8 @@ def order(name):
 
 print(f"\nMedians of {repetitions} repetitions, wall time per call:")
 for name in sorted(median, key=order):
-    show(name, median[name])
+    if "SavePath" not in name:  # a save and its floor per iteration: below
+        show(name, median[name])
 
 def ratio(label, name, reference, goal):
     """Prints name / reference, or why it was not measured."""
@@ -105,10 +117,13 @@ def ratio(label, name, reference, goal):
     print(f"  {label:<40} {median[name] / median[reference]:>12.2f}   (goal: {goal})")
 
 print("\nGoals:")
-ratio("Update / floor", "quorFlyCam_Update", "Floor", "at most 1.20")
-ratio("Update / glm", "quorFlyCam_Update", "Glm", "at most 0.75")
-if "quorFlyCam_Update" in counters:
-    c = counters["quorFlyCam_Update"]
+update = "quorFlyCam_Update/100"
+ratio("Update / floor", update, "Floor", "at most 1.20")
+ratio("Update / glm", update, "Glm", "at most 0.75")
+ratio("Update at 1024 knots / at 4", "quorFlyCam_Update/1024", "quorFlyCam_Update/4",
+      "at most 1.10")
+if update in counters:
+    c = counters[update]
     heap = c.get("heap_allocs", float("nan"))
     print(f"  heap allocations per Update              {heap:>12g}   (goal: 0)")
     print(f"  tracked allocations per Update           {c.get('tracked_allocs'):>12g}   (goal: 0)")
@@ -122,6 +137,17 @@ for knots in (10, 100, 1024):
     goal = "at most 2.2" if knots == 1024 else "-"
     ratio(f"SetBank / rebuild floor at {knots}", f"quorFlyCam_SetBank/{knots}",
           f"RebuildFloor/{knots}", goal)
+save = next((n for n in counters if n.startswith("quorFlyCam_SavePath_default_host/1024")), None)
+if save:
+    c = counters[save]
+    print(f"  SavePath, 1024 knots, default host       {c['library_us']:>12.1f} us, "
+          f"{c['write_calls']:g} write calls")
+    print(f"  its floor (write, fsync, rename, fsync)  {c['floor_us']:>12.1f} us, "
+          f"{c['floor_write_calls']:g} write call")
+    print(f"  SavePath / floor, paired                 {c['per_floor']:>12.2f}   (goal: at most 1.20)")
+    print(f"  write calls per SavePath                 {c['write_calls']:>12g}   (goal: at most 8)")
+else:
+    print("  SavePath / floor                         not measured: no SavePath in this run")
 one_pass = median.get("quorFlyCam_SetPosition/1")
 if one_pass:
     print("  seek to k path lengths, in walks over all knots (goal: at most 1):")

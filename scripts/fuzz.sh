@@ -18,10 +18,10 @@
 # lays it out, with its images), qxcam_fuzz_frames_csv (a frames CSV for `qxcam
 # report`) and qxcam_fuzz_stats_json (a file beside the runs, looked over
 # for their stats JSON); their seeds are kept in fuzz/corpus/ too. Their seeds are written afresh into
-# <build>/seeds/<fuzzer>/ by the seed makers: qxcam_fuzz_seeds
-# (fuzz/make_seeds.cpp, on the shared format library) for the path file and
-# the knot formats, fuzz/make_seeds.py for the call sequences; the glTF
-# seeds are assets kept in fuzz/corpus/<fuzzer>/. What a fuzzer finds
+# <build>/seeds/<fuzzer>/ by the seed maker qxcam_fuzz_seeds
+# (fuzz/make_seeds.cpp): the path files and knot texts on the shared format
+# library, the call sequences through the encoder beside the export-sequence
+# fuzzer's decoder; the glTF seeds are assets kept in fuzz/corpus/<fuzzer>/. What a fuzzer finds
 # is kept in <build>/corpus/<fuzzer>/, so later runs go on from there. A
 # crash, a sanitizer report, a broken invariant, a leak, running out of
 # memory or an input running longer than 10 s is written to
@@ -94,8 +94,7 @@ fi
 echo "--- write the seeds into $BUILD/seeds"
 rm -rf "$BUILD/seeds"
 if ! "$BUILD/bin/qxcam_fuzz_seeds" "$ROOT/examples/flight/base/__worlds/sample.quorFlyCam" \
-    "$ROOT/examples/flight/sample_flight.csv" "$BUILD/seeds" ||
-    ! python3 "$ROOT/fuzz/make_seeds.py" "$BUILD/seeds"; then
+    "$ROOT/examples/flight/sample_flight.csv" "$BUILD/seeds"; then
     echo "--- the seeds could not be written"
     exit 1
 fi

@@ -16,8 +16,9 @@
 #   windows64 64-bit Windows cross build (build/windows64), tests under 64-bit
 #             Wine
 #   plain     the build a packager makes, Release with every default option,
-#             with GCC, Clang and the 32-bit MinGW toolchain (build/plain-*):
-#             built only, and it must build without a warning
+#             with GCC, Clang and the 32-bit and 64-bit MinGW toolchains
+#             (build/plain-*): each must build without a warning and pass
+#             its tests (the Windows ones under Wine)
 #
 # Every stage but plain configures with -DQXCAM_WERROR=ON.
 #
@@ -209,11 +210,15 @@ stage_windows64() {
 
 # The plain Release build with every default option, as a distribution or a
 # user on another compiler makes it: with GCC, with Clang, and with the
-# 32-bit MinGW toolchain. The other stages test what these build, so they are
-# built only; a compiler warning fails the stage all the same.
+# 32-bit and 64-bit MinGW toolchains. A compiler warning fails the stage, and
+# each build runs its tests: the library must compute the same bits at -O3
+# as the RelWithDebInfo builds of the other stages. The two end-to-end
+# timing experiments of the viewer are left to the linux stage: they test the
+# analysis of a run, not the build, and take minutes each, alone.
+PLAIN_BUILDS=(gcc clang mingw mingw64)
 stage_plain() {
     local name log failed=0
-    for name in gcc clang mingw; do
+    for name in "${PLAIN_BUILDS[@]}"; do
         log="$LOGS/plain-$name.build.log"
         if ! (
             unset CC CXX
@@ -222,17 +227,25 @@ stage_plain() {
             clang) export CC=clang CXX=clang++ ;;
             esac
             args=(-DCMAKE_BUILD_TYPE=Release)
-            if [ "$name" = mingw ]; then
-                args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake")
-            fi
+            case $name in
+            mingw) args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-i686.cmake") ;;
+            mingw64) args+=(-DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/toolchain-mingw-x86_64.cmake") ;;
+            esac
             configure_and_build_as_is "$BUILD/plain-$name" "${args[@]}"
         ); then
             failed=1
-        elif grep -q 'warning:' "$log"; then
+            continue
+        fi
+        if grep -q 'warning:' "$log"; then
             echo "--- plain-$name built with warnings (log: $log):"
             grep -A3 'warning:' "$log" | head -n 40
             failed=1
         fi
+        echo "--- tests of plain-$name"
+        case $name in
+        mingw*) run_wine_ctest "$BUILD/plain-$name" || failed=1 ;;
+        *) run_ctest "$BUILD/plain-$name" -E '^cli_Viewer(Compare|Ab)Tests$' || failed=1 ;;
+        esac
     done
     return $failed
 }

@@ -4,7 +4,8 @@
 #         -DSAMPLE=<sample path file> -DWORK_DIR=<scratch> -DC_COMPILER=<cc>
 #         -DCXX_COMPILER=<c++> [-DGENERATOR=<name>] -P check_configure.cmake
 # - The library alone (every optional part off) needs no package at all:
-#   with every package the parts look for hidden, it configures.
+#   with every package the parts look for hidden, it configures; named no
+#   build type, it builds Release.
 # - So does a host that builds qxCam's sources as part of its own build
 #   (add_subdirectory): the parts are off there by default; the host builds,
 #   flies the sample path, and installing the host installs nothing of qxCam.
@@ -17,6 +18,8 @@ foreach(var SOURCE_DIR CONSUMER_DIR SAMPLE WORK_DIR C_COMPILER CXX_COMPILER)
         message(FATAL_ERROR "check_configure: ${var} is not set")
     endif()
 endforeach()
+# A build type from the environment would count as one given.
+unset(ENV{CMAKE_BUILD_TYPE})
 file(REMOVE_RECURSE ${WORK_DIR})
 file(MAKE_DIRECTORY ${WORK_DIR}/no-pkg-config-modules)
 set(generator_args "")
@@ -61,11 +64,20 @@ if(NOT result EQUAL 0)
     message(FATAL_ERROR "the library alone does not configure without packages:\n${out}")
 endif()
 message(STATUS "the library alone configures without any package")
+file(STRINGS ${WORK_DIR}/library/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
+if(NOT build_type STREQUAL "CMAKE_BUILD_TYPE:STRING=Release")
+    message(FATAL_ERROR "a configure that names no build type gives '${build_type}', not Release")
+endif()
+message(STATUS "a configure that names no build type builds Release")
 
 set(host ${WORK_DIR}/subproject)
 configure(subproject result out SOURCE ${CONSUMER_DIR} -DQXCAM_SOURCE_DIR=${SOURCE_DIR} ${hidden})
 if(NOT result EQUAL 0)
     message(FATAL_ERROR "a host with qxCam as a subproject does not configure:\n${out}")
+endif()
+file(STRINGS ${host}/CMakeCache.txt build_type REGEX "^CMAKE_BUILD_TYPE:")
+if(NOT build_type MATCHES "^CMAKE_BUILD_TYPE:STRING=$")
+    message(FATAL_ERROR "qxCam as a subproject chose the host's build type: '${build_type}'")
 endif()
 run("a host with qxCam as a subproject does not build" ${CMAKE_COMMAND} --build ${host})
 configure_file(${SAMPLE} ${host}/base/__worlds/sample.quorFlyCam COPYONLY)

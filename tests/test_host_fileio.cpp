@@ -162,6 +162,42 @@ TEST_F(FileIoTest, ReadsOfEverySizeGiveTheFileInOrder)
     EXPECT_NE(zekCloseHandle(in), 0);
 }
 
+// A replacement written in pieces smaller than, as large as and larger than
+// what its buffer holds, over no file, a smaller one and a larger one (the
+// room is reserved in steps of the file replaced): every write reports all
+// its bytes, and the file holds them in order, and nothing more.
+TEST_F(FileIoTest, ReplacementWritesOfEverySizeGiveTheFileInOrder)
+{
+    std::string bytes(400000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = static_cast<char>(i * 7 % 251);
+    const unsigned long pieces[] = {1, 3, 65535, 2, 65536, 100000, 10, 65537, 0, 4000};
+    struct Case {
+        const char* name;
+        size_t oldBytes; // 0: no file before
+    } cases[] = {{"new name", 0}, {"over a smaller file", 5000}, {"over a larger file", 500000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.oldBytes > 0)
+            Put("written.bin", std::string(c.oldBytes, 'o'));
+        else
+            fs::remove(dir / "written.bin");
+        void* out = Open("written.bin", GENERIC_WRITE, kShareNone, CREATE_ALWAYS);
+        ASSERT_NE(out, INVALID_HANDLE_VALUE);
+        size_t at = 0;
+        for (unsigned long piece : pieces) {
+            SCOPED_TRACE(piece);
+            unsigned long written = kNoCount;
+            EXPECT_NE(zekWriteFile(out, bytes.data() + at, piece, &written, nullptr), 0);
+            EXPECT_EQ(written, piece);
+            at += piece;
+        }
+        EXPECT_NE(zekCloseHandle(out), 0);
+        EXPECT_TRUE(Get("written.bin") == bytes.substr(0, at));
+        EXPECT_EQ(fs::file_size(dir / "written.bin"), at);
+    }
+}
+
 TEST_F(FileIoTest, AReaderThatSharesWritingSeesEachWrite)
 {
     Put("live.bin", "aaaaaaaaaa");
@@ -543,9 +579,25 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
 #else
     // In a child whose files may grow to 100 bytes only: the 1024-byte path
     // is cut short, as on a full disk.
+    constexpr unsigned long kLimit = 100;
+    auto limitFiles = [] {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit;
+        getrlimit(RLIMIT_FSIZE, &limit);
+        limit.rlim_cur = kLimit;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    };
     const std::string old = FileOf('o', 700);
     for (bool exists : {true, false}) {
         SCOPED_TRACE(exists ? "old file" : "new name");
+        auto expectTheOldFile = [&] {
+            if (exists) {
+                EXPECT_EQ(Names(), std::vector<std::string>{"full.bin"});
+                EXPECT_TRUE(Get("full.bin") == old);
+            } else {
+                EXPECT_TRUE(Names().empty());
+            }
+        };
         fs::remove_all(dir);
         fs::create_directories(dir);
         if (exists)
@@ -553,20 +605,37 @@ TEST_F(FileIoTest, AShortWriteLeavesTheOldFile)
         const std::string path = PathOf("full.bin");
         EXPECT_EXIT(
             {
-                std::signal(SIGXFSZ, SIG_IGN);
-                rlimit limit;
-                getrlimit(RLIMIT_FSIZE, &limit);
-                limit.rlim_cur = 100;
-                setrlimit(RLIMIT_FSIZE, &limit);
+                limitFiles();
                 std::_Exit(SaveLikeTheCamera(path, FileOf('n', 41)) ? 1 : 0);
             },
             ::testing::ExitedWithCode(0), "");
-        if (exists) {
-            EXPECT_EQ(Names(), std::vector<std::string>{"full.bin"});
-            EXPECT_TRUE(Get("full.bin") == old);
-        } else {
-            EXPECT_TRUE(Names().empty());
-        }
+        expectTheOldFile();
+
+        // Each write reports what reached the file as it would unbuffered:
+        // all of every write below the limit, the part of the one that
+        // reaches it up to the limit, and nothing after; the close fails.
+        EXPECT_EXIT(
+            {
+                limitFiles();
+                void* file = zekCreateFile(path.c_str(), GENERIC_WRITE, kShareNone, nullptr,
+                                           CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+                if (file == INVALID_HANDLE_VALUE)
+                    std::_Exit(2);
+                const std::string bytes = FileOf('n', 41);
+                unsigned long at = 0;
+                for (int i = 0; at < bytes.size(); ++i) {
+                    const unsigned long piece = at == 0 ? 26 : at == 26 ? 4 : 24;
+                    const unsigned long expected = at >= kLimit ? 0 : std::min(piece, kLimit - at);
+                    unsigned long written = kNoCount;
+                    zekWriteFile(file, bytes.data() + at, piece, &written, nullptr);
+                    if (written != expected)
+                        std::_Exit(10 + i);
+                    at += piece;
+                }
+                std::_Exit(zekCloseHandle(file) == 0 ? 0 : 3);
+            },
+            ::testing::ExitedWithCode(0), "");
+        expectTheOldFile();
     }
 #endif
 }

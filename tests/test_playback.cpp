@@ -3,6 +3,7 @@
 
 #include "math/rotation.h"
 #include "math_expect.h"
+#include "path_file_bytes.h"
 #include "spline/spline.h"
 
 #include <cfloat>
@@ -398,17 +399,82 @@ TEST_F(CameraTest, ViewMatrixOfAGeneralOrientation)
             EXPECT_NEAR(view.m[r][c], expected[r][c], 2e-6f) << r << "," << c;
 }
 
-// The slerp terms kept for the segment being flown are always those of its
-// keys as they now stand: after every change of the keys or of the camera,
-// the next frame's orientation is the slerp of the two keys, bit for bit.
-TEST_F(CameraTest, OrientationFollowsEveryChangeOfTheKeys)
+namespace {
+
+// A closed loop of six knots unlike the square: chords of two lengths, a
+// climb, and each knot looking along its leaving chord.
+void RecordHexagon()
+{
+    auto point = [](int k) {
+        const double a = 1.0471975511965976 * k;
+        const double r = k % 2 == 0 ? 80.0 : 110.0;
+        return qxVec3{static_cast<float>(r * std::cos(a)), 10.0f * static_cast<float>(k % 6),
+                      static_cast<float>(r * std::sin(a))};
+    };
+    ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    for (int k = 0; k < 6; ++k) {
+        const qxVec3 p = point(k), n = point(k + 1);
+        const qxVec3 d = {n.x - p.x, n.y - p.y, n.z - p.z};
+        ASSERT_EQ(quorFlyCam_AddKnot(&p, &d), S_OK);
+    }
+    ASSERT_EQ(quorFlyCam_StopRecording(1), S_OK);
+}
+
+// The hexagon in a file, and the square recorded again over it.
+void SaveHexagonAndRecordTheSquareAgain(void (*recordSquare)())
+{
+    RecordHexagon();
+    EXPECT_EQ(quorFlyCam_SavePath("C:\\hexagon"), S_OK);
+    recordSquare();
+    quorFlyCam_SetPosition(130.0f);
+}
+
+// The frame as computed afresh from the camera's knots and keys as they now
+// stand, bit for bit: the slerp of the current segment's two keys at the
+// distance into it (the identity without keys), and, once the segment was
+// set up on these knots, its chord as playback charges it.
+void ExpectTheFrameOfThePathAsItStands(const FlyCam* cam, bool setUp)
+{
+    const int32_t next = FlyCam_NextKnot(cam, cam->currentKnot);
+    float chord = static_cast<float>(FlyCam_ChordLength(cam, cam->currentKnot, next));
+    if (!std::isfinite(chord))
+        chord = 0.0f;
+    if (setUp) {
+        EXPECT_EQ(std::memcmp(&cam->segmentLength, &chord, sizeof chord), 0)
+            << "segment " << cam->currentKnot << ": " << cam->segmentLength << ", not " << chord;
+    }
+    Quaternion expected = {0.0f, 0.0f, 0.0f, 1.0f};
+    if (cam->keyCount > 0) {
+        const float t =
+            cam->segmentLength > 0.0f ? cam->segmentDistance / cam->segmentLength : 0.0f;
+        const int32_t i = FlyCam_WrapIndex(cam->currentKnot, cam->keyCount);
+        expected =
+            Rotation_Slerp(cam->keys[i], cam->keys[FlyCam_WrapIndex(i + 1, cam->keyCount)], t);
+    }
+    EXPECT_EQ(std::memcmp(&cam->orientation, &expected, sizeof expected), 0)
+        << "segment " << cam->currentKnot;
+}
+
+} // namespace
+
+// What is kept for the segments beside the camera (their chord lengths and
+// slerp terms) always describes the path as it now stands: after every
+// change of the knots, the keys or the camera, every frame that follows,
+// across every knot it passes, is what a computation from the knots and
+// keys gives, bit for bit.
+TEST_F(CameraTest, EveryFrameFollowsEveryChangeOfThePath)
 {
     struct Case {
         const char* name;
-        void (*change)(); // while paused part-way along segment 1
+        void (*change)(); // while paused part-way along segment 1 of the square
+        int32_t knot;     // the segment of the first frame after it; -1: any
+        // Whether the segment being flown is set up on the knots as they
+        // stand (knots unchanged, a rewind or a seek): a recording under way
+        // flies the segment it was on as it was set up, up to the next knot.
+        bool setUp = true;
     };
     static const Case cases[] = {
-        {"the bank", [] { EXPECT_EQ(quorFlyCam_SetBank(0.0f), S_OK); }},
+        {"the bank", [] { EXPECT_EQ(quorFlyCam_SetBank(0.0f), S_OK); }, 1},
         {"the keys of a stopped recording",
          [] {
              const qxVec3 d = {1, 0, 0};
@@ -418,14 +484,76 @@ TEST_F(CameraTest, OrientationFollowsEveryChangeOfTheKeys)
                  EXPECT_EQ(quorFlyCam_AddKnot(&k, &d), S_OK);
              EXPECT_EQ(quorFlyCam_StopRecording(1), S_OK);
              quorFlyCam_SetPosition(130.0f);
-         }},
+         },
+         1},
         {"a new camera on the same path",
          [] {
              EXPECT_EQ(quorFlyCam_Initialize(), S_OK);
              RecordSquare();
              EXPECT_EQ(quorFlyCam_SetBank(20.0f), S_OK);
              quorFlyCam_SetPosition(130.0f);
-         }},
+         },
+         1},
+        {"a new camera in the place of the last",
+         [] {
+             EXPECT_EQ(quorFlyCam_Finalize(), S_OK);
+             EXPECT_EQ(quorFlyCam_Initialize(), S_OK);
+             RecordHexagon();
+         },
+         -1},
+        {"a loaded path",
+         [] {
+             SaveHexagonAndRecordTheSquareAgain(RecordSquare);
+             EXPECT_EQ(quorFlyCam_LoadPath("C:\\hexagon"), S_OK);
+         },
+         -1},
+        {"a load refused part-way",
+         [] {
+             SaveHexagonAndRecordTheSquareAgain(RecordSquare);
+             fakeHost.readLimit = 30 + 24 * 3;
+             EXPECT_EQ(quorFlyCam_LoadPath("C:\\hexagon"), E_FAIL);
+             fakeHost.readLimit = -1;
+         },
+         1},
+        {"a load refused for want of memory for its keys",
+         [] {
+             SaveHexagonAndRecordTheSquareAgain(RecordSquare);
+             fakeHost.failAt = fakeHost.allocCalls + 2; // the knots' block, then the keys'
+             EXPECT_EQ(quorFlyCam_LoadPath("C:\\hexagon"), E_FAIL);
+             fakeHost.failAt = 0;
+         },
+         1},
+        {"keys that could not be allocated",
+         [] {
+             fakeHost.failAt = fakeHost.allocCalls + 1;
+             EXPECT_EQ(quorFlyCam_SetBank(0.0f), E_FAIL);
+             fakeHost.failAt = 0;
+         },
+         1},
+        {"a knot added behind a loaded path that does not end where it began",
+         [] {
+             // The square without its closing copy: its last segment runs
+             // back to knot 0 until a knot is added behind it.
+             std::vector<uint8_t> bytes;
+             AppendPathFileHeader(bytes);
+             AppendInt32LE(bytes, 4);
+             AppendKnot(bytes, 0, 0, 0, 0, 0, 1);
+             AppendKnot(bytes, 0, 0, 100, 1, 0, 0);
+             AppendKnot(bytes, 100, 0, 100, 0, 0, -1);
+             AppendKnot(bytes, 100, 0, 0, -1, 0, 0);
+             fakeHost.files["C:\\open"] = bytes;
+             EXPECT_EQ(quorFlyCam_LoadPath("C:\\open"), S_OK);
+             AddKnot(50, 0, -50);
+         },
+         -1},
+        {"a recording under way",
+         [] {
+             EXPECT_EQ(quorFlyCam_StartRecording(), S_OK);
+             AddKnot(0, 0, 0);
+             AddKnot(0, 0, 30);
+             AddKnot(45, 0, 30);
+         },
+         -1, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -437,12 +565,23 @@ TEST_F(CameraTest, OrientationFollowsEveryChangeOfTheKeys)
         ASSERT_EQ(quorFlyCam_Pause(), S_OK);
         c.change();
         cam = flyCam;
+        ASSERT_NE(cam, nullptr);
+        ASSERT_EQ(quorFlyCam_SetNumLoops(1000), S_OK);
         ASSERT_EQ(quorFlyCam_Play(), S_OK);
         ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
-        ASSERT_EQ(cam->currentKnot, 1);
-        const float t = cam->segmentDistance / cam->segmentLength;
-        const Quaternion expected = Rotation_Slerp(cam->keys[1], cam->keys[2], t);
-        EXPECT_EQ(std::memcmp(&cam->orientation, &expected, sizeof expected), 0);
+        if (c.knot >= 0) {
+            ASSERT_EQ(cam->currentKnot, c.knot);
+        }
+        ExpectTheFrameOfThePathAsItStands(cam, c.setUp);
+        // Then on across every knot, a few times round.
+        const int32_t knot = cam->currentKnot;
+        bool setUp = c.setUp;
+        for (int frame = 0; frame < 60; ++frame) {
+            ASSERT_EQ(quorFlyCam_Update(0.37f, &view), S_OK);
+            setUp = setUp || cam->currentKnot != knot;
+            ASSERT_NO_FATAL_FAILURE(ExpectTheFrameOfThePathAsItStands(cam, setUp));
+        }
+        EXPECT_TRUE(setUp);
     }
 }
 
@@ -463,7 +602,7 @@ TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
         int32_t segment; // a step of 0.1 from just before its knot enters it
         bool onTheCurve; // placed by the spline, else at its knot
     };
-    const Case cases[] = {{1022, true}, {1023, false}, {1050, false}};
+    const Case cases[] = {{1022, true}, {1023, false}, {1024, false}, {1050, false}};
     for (const Case& c : cases) {
         SCOPED_TRACE(c.segment);
         FlyCam_SetSegment(cam, c.segment - 1);
@@ -474,5 +613,8 @@ TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
         const bool atKnot = std::memcmp(&cam->position, &knot, sizeof knot) == 0;
         EXPECT_NE(atKnot, c.onTheCurve);
         EXPECT_TRUE(Finite(view));
+        // Past the segments whose terms are kept beside the camera, they are
+        // computed, with the same bits.
+        ExpectTheFrameOfThePathAsItStands(cam, true);
     }
 }

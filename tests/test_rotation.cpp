@@ -2,7 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstring>
 #include <random>
+#include <string>
 
 #include "math/rotation.h"
 #include "math_expect.h"
@@ -31,6 +35,21 @@ Quaternion RandomUnitQuat(std::mt19937& rng)
         float s = 1.0f / std::sqrt(l2);
         return Quaternion{x * s, y * s, z * s, w * s};
     }
+}
+
+// v rounded to a float, through a volatile: a step of a reference that no
+// optimiser may skip.
+float Rounded(double v)
+{
+    volatile float f = static_cast<float>(v);
+    return f;
+}
+
+uint32_t Bits(float f)
+{
+    uint32_t bits;
+    std::memcpy(&bits, &f, sizeof bits);
+    return bits;
 }
 
 } // namespace
@@ -249,6 +268,74 @@ TEST(RotationAxisAngleMatrix, MatchesRodriguesForRandomInputs)
         SCOPED_TRACE(k);
         ExpectVecNear(expected, out, 1e-5f);
     }
+}
+
+// Every entry bit for bit against the formula evaluated one step at a time:
+// the axis normalised in double and rounded to floats, each entry worked
+// out in double from those floats and rounded once. Axes of every length,
+// most of them far from unit length, so that the axis is rounded; and axes
+// just inside and just outside the tolerance within which it is left as
+// it is.
+TEST(RotationAxisAngleMatrix, EveryEntryIsTheFormulaOnTheRoundedAxis)
+{
+    std::mt19937 rng(11u);
+    std::uniform_real_distribution<float> u(-1.0f, 1.0f);
+    std::uniform_real_distribution<float> scale(-30.0f, 30.0f);
+    int differing = 0;
+    std::string first;
+    for (int k = 0; k < 20000; ++k) {
+        Vec3 axis = {u(rng), u(rng), u(rng)};
+        const float angle = 3.2f * u(rng);
+        if (k % 4 == 0) {
+            // Near unit length: a unit vector nudged by a few float steps.
+            const double l = std::sqrt(static_cast<double>(axis.x) * axis.x +
+                                       static_cast<double>(axis.y) * axis.y +
+                                       static_cast<double>(axis.z) * axis.z);
+            const double nudge = 1.0 + std::ldexp(static_cast<double>(k % 64) - 32.0, -26);
+            axis = Vec3{Rounded(axis.x / l * nudge), Rounded(axis.y / l * nudge),
+                        Rounded(axis.z / l * nudge)};
+        } else {
+            const float stretch = std::exp2(scale(rng) / 10.0f);
+            axis = Vec3{axis.x * stretch, axis.y * stretch, axis.z * stretch};
+        }
+
+        double x = axis.x, y = axis.y, z = axis.z;
+        const double l2 = x * x + y * y + z * z;
+        if (std::fabs(l2 - 1.0) <= 1.1920929e-7) {
+            // unchanged
+        } else if (l2 <= 1.17549435e-38) {
+            x = y = z = 0.0;
+        } else {
+            const double inv = 1.0 / std::sqrt(l2);
+            x = Rounded(x * inv);
+            y = Rounded(y * inv);
+            z = Rounded(z * inv);
+        }
+        const double c = std::cos(static_cast<double>(angle));
+        const double s = std::sin(static_cast<double>(angle));
+        const double d = 1.0 - c;
+        const float expected[3][3] = {
+            {Rounded(d * x * x + c), Rounded(d * x * y + s * z), Rounded(d * x * z - s * y)},
+            {Rounded(d * x * y - s * z), Rounded(d * y * y + c), Rounded(d * y * z + s * x)},
+            {Rounded(d * x * z + s * y), Rounded(d * y * z - s * x), Rounded(d * z * z + c)},
+        };
+
+        Matrix4 m;
+        Rotation_AxisAngleMatrix(&m, &axis, angle);
+        for (int r = 0; r < 3; ++r)
+            for (int col = 0; col < 3; ++col) {
+                if (Bits(m.m[r][col]) == Bits(expected[r][col]))
+                    continue;
+                if (differing++ == 0) {
+                    char text[160];
+                    std::snprintf(text, sizeof text,
+                                  "axis (%a, %a, %a), angle %a: m%d%d %a, not %a", axis.x, axis.y,
+                                  axis.z, angle, r, col, m.m[r][col], expected[r][col]);
+                    first = text;
+                }
+            }
+    }
+    EXPECT_EQ(differing, 0) << "first: " << first;
 }
 
 TEST(RotationTransformNormal, IgnoresTranslationAndMayWorkInPlace)

@@ -6,7 +6,8 @@
 // this process; between processes, a handle without any sharing holds an
 // exclusive flock and every other handle a shared one. A CREATE_ALWAYS
 // handle writes a temporary file and holds the file it replaces until the
-// close renames the one over the other.
+// close renames the one over the other; when it only writes, its writes are
+// buffered (write_buffer.h), with the room for them reserved by fallocate.
 #include "qxFileIO.h"
 
 #include <algorithm>
@@ -21,10 +22,12 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include "temporary_name.h"
+#include "write_buffer.h"
 
 namespace {
 
@@ -56,6 +59,10 @@ struct OpenFile {
     std::string temporary;
     int old = -1;
     bool writeFailed = false;
+    // A replacement that only writes gathers its writes here; it may grow
+    // to `sizeLimit` bytes (the process's RLIMIT_FSIZE).
+    std::unique_ptr<qxfileio::WriteBuffer> writes;
+    std::uint64_t sizeLimit = UINT64_MAX;
 };
 
 struct Table {
@@ -280,6 +287,85 @@ bool Commit(OpenFile* file)
     return close(dir) == 0 && ok;
 }
 
+// write(2) of all `count` bytes at the file's position, going on after a
+// partial write; what was written.
+std::size_t WriteFully(int fd, const char* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        const ssize_t n = write(fd, bytes + done, count - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += static_cast<std::size_t>(n);
+    }
+    return done;
+}
+
+// Sets up the write buffer of a replacement opened for writing alone.
+void BufferWrites(OpenFile* file)
+{
+    struct stat info;
+    const std::uint64_t replaced = file->old >= 0 && fstat(file->old, &info) == 0
+                                       ? static_cast<std::uint64_t>(info.st_size)
+                                       : 0;
+    file->writes.reset(new qxfileio::WriteBuffer(replaced));
+    rlimit limit;
+    if (getrlimit(RLIMIT_FSIZE, &limit) == 0 && limit.rlim_cur != RLIM_INFINITY)
+        file->sizeLimit = static_cast<std::uint64_t>(limit.rlim_cur);
+}
+
+// Asks that the file may grow to `size` bytes without a failed write. A
+// size past the file size limit is not asked for: the write that reaches
+// the limit goes to the file, which fails it (and signals) as it would
+// fail any write.
+qxfileio::Reservation Reserve(const OpenFile* file, std::uint64_t size)
+{
+#if defined(__linux__)
+    if (size > file->sizeLimit || size > static_cast<std::uint64_t>(INT64_MAX))
+        return qxfileio::Reservation::NoRoom;
+    int result;
+    do
+        result = fallocate(file->fd, 0, 0, static_cast<off_t>(size));
+    while (result != 0 && errno == EINTR);
+    if (result == 0)
+        return qxfileio::Reservation::Made;
+    return errno == EOPNOTSUPP || errno == ENOSYS ? qxfileio::Reservation::Unsupported
+                                                  : qxfileio::Reservation::NoRoom;
+#else
+    (void)file;
+    (void)size;
+    return qxfileio::Reservation::Unsupported;
+#endif
+}
+
+// A write through the handle's buffer; what the write reports.
+std::size_t BufferedWrite(OpenFile* file, const char* bytes, std::size_t count)
+{
+    return file->writes->Accept(
+        bytes, count, [file](std::uint64_t size) { return Reserve(file, size); },
+        [file](const char* data, std::size_t n) { return WriteFully(file->fd, data, n); });
+}
+
+// Writes what the handle's buffer holds and cuts back the room reserved
+// past the last byte. False when either fails.
+bool FinishWrites(OpenFile* file)
+{
+    if (!file->writes)
+        return true;
+    if (!file->writes->Flush(
+            [file](const char* data, std::size_t n) { return WriteFully(file->fd, data, n); }))
+        return false;
+    if (!file->writes->ReservedPastTheEnd())
+        return true;
+    int result;
+    do
+        result = ftruncate(file->fd, static_cast<off_t>(file->writes->Written()));
+    while (result != 0 && errno == EINTR);
+    return result == 0;
+}
+
 OpenFile* Known(Table& table, void* handle)
 {
     auto found = table.open.find(static_cast<OpenFile*>(handle));
@@ -391,6 +477,8 @@ void* zekCreateFile(const char* path, unsigned long desiredAccess, unsigned long
     }
     if (desiredAccess == GENERIC_READ && file->regular && !(file->share & FILE_SHARE_WRITE))
         file->buffer.reset(new char[kReadBufferBytes]);
+    if (desiredAccess == GENERIC_WRITE && !file->temporary.empty())
+        BufferWrites(file.get());
     table.open.insert(file.get());
     return file.release();
 }
@@ -410,15 +498,9 @@ int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
         return 0;
     }
     const char* bytes = static_cast<const char*>(data);
-    unsigned long done = 0;
-    while (done < byteCount) {
-        const ssize_t n = write(file->fd, bytes + done, byteCount - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<unsigned long>(n);
-    }
+    const unsigned long done =
+        static_cast<unsigned long>(file->writes ? BufferedWrite(file, bytes, byteCount)
+                                                : WriteFully(file->fd, bytes, byteCount));
     SetCount(bytesWritten, done);
     if (done != byteCount)
         file->writeFailed = true;
@@ -454,7 +536,7 @@ int zekCloseHandle(void* handle)
     table.open.erase(file);
     bool ok = true;
     if (!file->temporary.empty())
-        ok = !file->writeFailed && Commit(file);
+        ok = !file->writeFailed && FinishWrites(file) && Commit(file);
     ok = Release(file) && ok;
     delete file;
     return ok ? 1 : 0;

@@ -1,13 +1,17 @@
 // qxFileIO on Windows: the Windows file functions themselves, but for
 // CREATE_ALWAYS of a file, which writes a temporary file beside it and moves
-// it over the name on a clean close.
+// it over the name on a clean close; when it only writes, its writes are
+// buffered (write_buffer.h), with the room for them reserved as the file's
+// allocation.
 #include "qxFileIO.h"
 
 #include <map>
+#include <memory>
 #include <mutex>
 #include <string>
 
 #include "temporary_name.h"
+#include "write_buffer.h"
 
 namespace {
 
@@ -24,12 +28,43 @@ struct Replacement {
     // rules keep others out of it until the close; or INVALID_HANDLE_VALUE.
     HANDLE old = INVALID_HANDLE_VALUE;
     bool writeFailed = false;
+    // Set when the handle only writes.
+    std::unique_ptr<qxfileio::WriteBuffer> writes;
 };
 
 struct Replacements {
     std::mutex lock;
     std::map<HANDLE, Replacement> open;
 };
+
+// WriteFile of all `count` bytes; what was written.
+std::size_t WriteFully(HANDLE handle, const char* bytes, std::size_t count)
+{
+    std::size_t done = 0;
+    while (done < count) {
+        DWORD moved = 0;
+        const BOOL ok = WriteFile(handle, bytes + done, static_cast<DWORD>(count - done), &moved,
+                                  nullptr);
+        done += moved;
+        if (!ok || moved == 0)
+            break;
+    }
+    return done;
+}
+
+// Asks that the file may grow to `size` bytes without a failed write: its
+// allocation, which leaves its end of file where it is.
+qxfileio::Reservation Reserve(HANDLE handle, std::uint64_t size)
+{
+    FILE_ALLOCATION_INFO info;
+    info.AllocationSize.QuadPart = static_cast<LONGLONG>(size);
+    if (SetFileInformationByHandle(handle, FileAllocationInfo, &info, sizeof info))
+        return qxfileio::Reservation::Made;
+    const DWORD error = GetLastError();
+    return error == ERROR_DISK_FULL || error == ERROR_HANDLE_DISK_FULL
+               ? qxfileio::Reservation::NoRoom
+               : qxfileio::Reservation::Unsupported;
+}
 
 Replacements& TheReplacements()
 {
@@ -55,6 +90,7 @@ HANDLE CreateReplacement(const char* path, DWORD access, DWORD share, SECURITY_A
     HANDLE old = CreateFileA(path, access, share, security, OPEN_EXISTING, flags, nullptr);
     DWORD attributes = 0;
     std::string target = path;
+    std::uint64_t replacedBytes = 0;
     if (old != INVALID_HANDLE_VALUE) {
         BY_HANDLE_FILE_INFORMATION info;
         if (GetFileType(old) != FILE_TYPE_DISK || !GetFileInformationByHandle(old, &info)) {
@@ -64,6 +100,7 @@ HANDLE CreateReplacement(const char* path, DWORD access, DWORD share, SECURITY_A
         }
         attributes = info.dwFileAttributes & kKeptAttributes;
         target = FinalPath(old, path);
+        replacedBytes = (static_cast<std::uint64_t>(info.nFileSizeHigh) << 32) | info.nFileSizeLow;
     } else if (GetLastError() != ERROR_FILE_NOT_FOUND) {
         return INVALID_HANDLE_VALUE;
     }
@@ -76,9 +113,11 @@ HANDLE CreateReplacement(const char* path, DWORD access, DWORD share, SECURITY_A
         HANDLE file = CreateFileA(replacement.temporary.c_str(), access, share, security,
                                   CREATE_NEW, flags | attributes, templateFile);
         if (file != INVALID_HANDLE_VALUE) {
+            if ((access & GENERIC_READ) == 0)
+                replacement.writes.reset(new qxfileio::WriteBuffer(replacedBytes));
             Replacements& r = TheReplacements();
             std::lock_guard<std::mutex> guard(r.lock);
-            r.open[file] = replacement;
+            r.open[file] = std::move(replacement);
             return file;
         }
         const DWORD error = GetLastError();
@@ -131,6 +170,32 @@ void* zekCreateFile(const char* path, unsigned long desiredAccess, unsigned long
 int zekWriteFile(void* handle, const void* data, unsigned long byteCount,
                  unsigned long* bytesWritten, OVERLAPPED* overlapped)
 {
+    {
+        Replacements& r = TheReplacements();
+        std::lock_guard<std::mutex> guard(r.lock);
+        auto found = r.open.find(handle);
+        if (found != r.open.end() && found->second.writes) {
+            Replacement& replacement = found->second;
+            auto write = [handle](const char* bytes, std::size_t count) {
+                return WriteFully(handle, bytes, count);
+            };
+            if (overlapped == nullptr && (byteCount == 0 || data != nullptr)) {
+                const std::size_t done = replacement.writes->Accept(
+                    static_cast<const char*>(data), byteCount,
+                    [handle](std::uint64_t size) { return Reserve(handle, size); }, write);
+                if (bytesWritten != nullptr)
+                    *bytesWritten = static_cast<unsigned long>(done);
+                if (done != byteCount)
+                    replacement.writeFailed = true;
+                return done == byteCount ? 1 : 0;
+            }
+            // Anything else is Windows' to judge, after what is buffered, and
+            // the handle writes straight through from now on.
+            if (!replacement.writes->Flush(write))
+                replacement.writeFailed = true;
+            replacement.writes.reset();
+        }
+    }
     DWORD moved = 0;
     const BOOL ok = (byteCount == 0 || data != nullptr) &&
                     WriteFile(handle, data, byteCount, &moved, overlapped);
@@ -163,7 +228,7 @@ int zekCloseHandle(void* handle)
         std::lock_guard<std::mutex> guard(r.lock);
         auto found = r.open.find(handle);
         if (found != r.open.end()) {
-            replacement = found->second;
+            replacement = std::move(found->second);
             replacing = true;
             r.open.erase(found);
         }
@@ -175,7 +240,12 @@ int zekCloseHandle(void* handle)
     // before it returns: after a crash the name holds the old file or the
     // new one, whole. The old file is let go first, as a file open without
     // FILE_SHARE_DELETE cannot be replaced.
-    bool ok = !replacement.writeFailed && FlushFileBuffers(handle);
+    bool ok = !replacement.writeFailed;
+    if (ok && replacement.writes)
+        ok = replacement.writes->Flush([handle](const char* bytes, std::size_t count) {
+            return WriteFully(handle, bytes, count);
+        });
+    ok = ok && FlushFileBuffers(handle);
     ok = CloseHandle(handle) && ok;
     if (replacement.old != INVALID_HANDLE_VALUE)
         CloseHandle(replacement.old);

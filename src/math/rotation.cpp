@@ -15,6 +15,18 @@ float F(double v)
     return static_cast<float>(v);
 }
 
+// A 32-bit float that was rounded from a double in view of the compiler,
+// taken back as a double. It passes through a volatile float, which every
+// compiler must write and read as written: left to itself, GCC 12 at -O3
+// vectorises such a rounding and the widening after it, then folds the pair
+// away and goes on with the unrounded doubles, which moves the last bit of
+// the results that depend on the rounding.
+double Widened(float v)
+{
+    volatile float stored = v;
+    return stored;
+}
+
 } // namespace
 
 void Rotation_MatrixFromQuat(Matrix4* out, const Quaternion* q)
@@ -94,9 +106,11 @@ void Rotation_NormalizeVec3(Vec3* out, const Vec3* v)
 
 void Rotation_AxisAngleMatrix(Matrix4* out, const Vec3* axis, float angle)
 {
+    // The matrix is made from the normalised axis as the 32-bit floats it
+    // is, not from the doubles it was rounded from.
     Vec3 a;
     Rotation_NormalizeVec3(&a, axis);
-    const double x = a.x, y = a.y, z = a.z;
+    const double x = Widened(a.x), y = Widened(a.y), z = Widened(a.z);
     const double c = cos(static_cast<double>(angle));
     const double s = sin(static_cast<double>(angle));
     const double d = 1.0 - c;

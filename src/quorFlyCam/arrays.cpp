@@ -4,6 +4,7 @@
 
 #include "host/tracked_memory.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/side_state.h"
 
 void FlyCam_ReleaseKeys(FlyCam* cam)
 {
@@ -12,7 +13,7 @@ void FlyCam_ReleaseKeys(FlyCam* cam)
         cam->keys = nullptr;
     }
     cam->keyCount = 0;
-    FlyCam_KeysChanged();
+    FlyCam_KeysChanged(cam);
 }
 
 void FlyCam_ClearPath(FlyCam* cam)
@@ -23,7 +24,7 @@ void FlyCam_ClearPath(FlyCam* cam)
     }
     FlyCam_ReleaseKeys(cam);
     cam->knotCount = 0;
-    FlyCam_KnotsChanged();
+    FlyCam_KnotsChanged(cam);
 }
 
 bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsigned long elemSize,
@@ -55,7 +56,7 @@ bool FlyCam_GrowAppend(void** array, int32_t* count, const void* element, unsign
 
 bool FlyCam_AppendKnot(FlyCam* cam, const FlyCamKnot* knot, const char* file, int line)
 {
-    FlyCam_KnotsChanged();
+    FlyCam_KnotsChanged(cam);
     return FlyCam_GrowAppend(reinterpret_cast<void**>(&cam->knots), &cam->knotCount, knot,
                              sizeof(FlyCamKnot), file, line);
 }

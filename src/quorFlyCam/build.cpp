@@ -2,7 +2,9 @@
 // orientation key per distinct knot, and the total length.
 #include <math.h>
 
+#include "math/rotation.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/side_state.h"
 
 namespace {
 
@@ -68,6 +70,20 @@ bool FlyCam_BuildKeys(FlyCam* cam)
     return true;
 }
 
+void FlyCam_KeepSegmentTerms(const FlyCam* cam)
+{
+    // Only keys made from the knots as they stand, one per segment.
+    const int32_t keys = cam->keyCount;
+    if (keys < 1 || keys != FlyCam_SegmentCount(cam))
+        return;
+    const int32_t count = keys < FLYCAM_KEPT_SEGMENTS ? keys : FLYCAM_KEPT_SEGMENTS;
+    FlyCam_KeepSegments(cam, count, [cam, keys](int32_t i) {
+        const Quaternion& next = cam->keys[i + 1 < keys ? i + 1 : 0];
+        return FlyCamSegmentTerms{FlyCam_SegmentLength(cam, i),
+                                  Rotation_SlerpTerms(cam->keys[i], next)};
+    });
+}
+
 bool FlyCam_RebuildPath(FlyCam* cam)
 {
     if (cam->knotCount < 1)
@@ -76,5 +92,8 @@ bool FlyCam_RebuildPath(FlyCam* cam)
     // stands.
     if (!FlyCam_CurveIsCurrent(cam))
         FlyCam_BuildCurve(cam);
-    return FlyCam_BuildKeys(cam);
+    if (!FlyCam_BuildKeys(cam))
+        return false;
+    FlyCam_KeepSegmentTerms(cam);
+    return true;
 }

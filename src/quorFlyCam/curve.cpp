@@ -1,29 +1,10 @@
 // The camera's curve: its knot positions handed to the process-wide spline,
-// and what that build knew about the loop, kept beside the record.
-#include <math.h>
-
+// and the length of its loop.
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/side_state.h"
 #include "spline/spline.h"
 
 namespace {
-
-// What the last FlyCam_BuildCurve was made from, for the camera it was made
-// for: its knot count and closed flag then, the spline build that holds its
-// knots, and the length of its loop.
-struct BuiltCurve {
-    const FlyCam* cam; // null: nothing known
-    int32_t knotCount;
-    int32_t closed;
-    uint64_t splineBuild;
-    double loopLength;
-};
-
-BuiltCurve built = {nullptr, 0, 0, 0, 0.0};
-
-bool Describes(const FlyCam* cam)
-{
-    return built.cam == cam && built.knotCount == cam->knotCount;
-}
 
 double WalkLoopLength(const FlyCam* cam)
 {
@@ -35,19 +16,10 @@ double WalkLoopLength(const FlyCam* cam)
 
 } // namespace
 
-void FlyCam_KnotsChanged()
-{
-    built.cam = nullptr;
-}
-
-bool FlyCam_CurveIsCurrent(const FlyCam* cam)
-{
-    return Describes(cam) && built.closed == cam->closed && built.splineBuild == splineBuildCount;
-}
-
 double FlyCam_LoopLength(const FlyCam* cam)
 {
-    return Describes(cam) ? built.loopLength : WalkLoopLength(cam);
+    double length = 0.0;
+    return FlyCam_KeptLoopLength(cam, &length) ? length : WalkLoopLength(cam);
 }
 
 void FlyCam_BuildCurve(FlyCam* cam)
@@ -64,5 +36,5 @@ void FlyCam_BuildCurve(FlyCam* cam)
     Spline_SetClosed(cam->closed);
     Spline_End();
     cam->totalLength = FlyCam_PathLength(cam);
-    built = BuiltCurve{cam, cam->knotCount, cam->closed, splineBuildCount, WalkLoopLength(cam)};
+    FlyCam_KeepCurve(cam, splineBuildCount, WalkLoopLength(cam));
 }

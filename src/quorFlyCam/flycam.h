@@ -16,7 +16,9 @@ struct FlyCamKnot {
 
 typedef Quaternion OrientationKey;
 
-// Field order is part of the design; keep it.
+// The camera record. Its layout is fixed by the design: these fields, in
+// this order, and no others. What the library knows beside it (about the
+// curve, the loop, the segments and the slerp) is kept in side_state.h.
 struct FlyCam {
     Vec3 position;
     Quaternion orientation;
@@ -85,35 +87,27 @@ float FlyCam_SegmentLength(const FlyCam* cam, int32_t i);
 bool FlyCam_SetSegment(FlyCam* cam, int32_t i);
 void FlyCam_Rewind(FlyCam* cam);
 
-// --- what the last path build left outside the record
-// The record's layout is the design's, so what a build knows about the
-// curve and the loop is kept beside it, for the one camera it was built
-// for. FlyCam_KnotsChanged forgets it whenever that camera's knots change
-// (an append, a clear, a load) or a camera is made; Spline_Begin of any
-// other build moves the spline on. So it is known, not guessed, whether the
-// spline still holds a camera's knots and whether the stored loop length
-// still describes them.
-void FlyCam_KnotsChanged();
-// Whether the spline holds exactly the camera's current knots with its
-// current closed flag, as the last FlyCam_BuildCurve left them.
-bool FlyCam_CurveIsCurrent(const FlyCam* cam);
+// --- the loop
 // The length of one loop as playback consumes it: the sum of the 32-bit
 // chord lengths of all segments (FlyCam_SegmentLength), summed in double.
-// Stored by the build, computed from the knots when they changed since.
+// Kept by the build, computed from the knots when they changed since.
 double FlyCam_LoopLength(const FlyCam* cam);
 
 // --- path build and orientation keys
 // Hands every knot position to the spline, builds the curve, stores the
-// path length in totalLength and records what the curve was built from; a
+// path length in totalLength and keeps what the curve was built from; a
 // camera without knots leaves the spline and totalLength as they are.
 void FlyCam_BuildCurve(FlyCam* cam);
-// The curve (unless FlyCam_CurveIsCurrent: only the bank changed) and the
-// keys. Returns false when a key could not be allocated; the keys are then
-// empty.
+// The curve (unless FlyCam_CurveIsCurrent: only the bank changed), the
+// keys and the segment table beside them. Returns false when a key could
+// not be allocated; the keys are then empty.
 bool FlyCam_RebuildPath(FlyCam* cam);
 // The keys alone, one per knot but the last; the spline is not touched.
 // False, with no keys, when a key could not be allocated.
 bool FlyCam_BuildKeys(FlyCam* cam);
+// Keeps the length and the slerp terms of each of the camera's segments
+// that the side table holds, once its keys are built.
+void FlyCam_KeepSegmentTerms(const FlyCam* cam);
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i);
 // The orientation q banked into the turn at its knot: rolled about its
 // forward vector by the turn axis A (leaving x arriving unit chord), the
@@ -122,9 +116,6 @@ Quaternion FlyCam_BankedOrientation(const Quaternion& q, const Vec3& axis, float
                                     float bank);
 bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis,
                               float chordLength);
-// Forgets the slerp terms of the segment being flown; called whenever a
-// camera's keys change or a camera is made.
-void FlyCam_KeysChanged();
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t);
 
 // --- playback

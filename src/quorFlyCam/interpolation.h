@@ -10,26 +10,14 @@
 #include "math/rotation.h"
 #include "math/types.h"
 #include "quorFlyCam/flycam.h"
-
-// The slerp terms of the segment being flown (the sign, the angle and its
-// sine depend only on its two keys), so that a frame computes only the two
-// sines that depend on t. The record's layout is the design's, so the terms
-// live here, with the camera and the key they belong to. FlyCam_KeysChanged
-// empties them whenever a camera's keys change or a camera comes or goes;
-// they are therefore the terms of keys[i] and the key after it exactly when
-// `cam` is the camera flown and `i` its key.
-struct FlyCamSlerpSegment {
-    const FlyCam* cam; // null: holds nothing
-    int32_t i;
-    SlerpTerms terms;
-};
-
-extern FlyCamSlerpSegment flyCamSlerpSegment;
+#include "quorFlyCam/side_state.h"
 
 // The spherical interpolation from key i to key i + 1 at t. The keys form a
 // loop: after the last comes key 0, and any index is brought into range, so
 // no key outside the array is ever read. Without keys there is nothing to
-// interpolate: the unrolled camera, the identity.
+// interpolate: the unrolled camera, the identity. The terms that do not
+// depend on t (the sign, the angle and its sine) come from the side state,
+// so that a frame computes only the two sines that do.
 QXCAM_HOT_INLINE Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i, float t)
 {
     const int32_t count = cam->keyCount;
@@ -38,10 +26,7 @@ QXCAM_HOT_INLINE Quaternion FlyCam_KeyInterpolation(const FlyCam* cam, int32_t i
     i = FlyCam_WrapIndex(i, count);
     const Quaternion& q1 = cam->keys[i];
     const Quaternion& q2 = cam->keys[FlyCam_WrapIndex(i + 1, count)];
-    FlyCamSlerpSegment& segment = flyCamSlerpSegment;
-    if (segment.cam != cam || segment.i != i)
-        segment = FlyCamSlerpSegment{cam, i, Rotation_SlerpTerms(q1, q2)};
-    return Rotation_SlerpAt(segment.terms, q1, q2, t);
+    return Rotation_SlerpAt(FlyCam_SegmentSlerpTerms(cam, i, q1, q2), q1, q2, t);
 }
 
 #endif

@@ -77,8 +77,6 @@ Quaternion Roll(const Quaternion& q, float phi)
 
 } // namespace
 
-FlyCamSlerpSegment flyCamSlerpSegment = {nullptr, 0, SlerpTerms{1.0f, true, 0.0f, 1.0f}};
-
 Quaternion FlyCam_KnotOrientation(const FlyCam* cam, int32_t i)
 {
     if (cam->knotCount < 1)
@@ -141,11 +139,6 @@ Quaternion FlyCam_BankedOrientation(const Quaternion& q, const Vec3& axis, float
 {
     float phi = 0.0f;
     return BankAngle(axis, chordLength, bank, &phi) ? Roll(q, phi) : q;
-}
-
-void FlyCam_KeysChanged()
-{
-    flyCamSlerpSegment.cam = nullptr;
 }
 
 void FlyCam_InterpolateOrientation(FlyCam* cam, int32_t i, float t)

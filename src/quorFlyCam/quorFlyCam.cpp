@@ -12,6 +12,7 @@
 #include "host/tracked_memory.h"
 #include "quorFlyCam/flycam.h"
 #include "quorFlyCam/pathfile.h"
+#include "quorFlyCam/side_state.h"
 
 FlyCam* flyCam = nullptr;
 
@@ -43,10 +44,9 @@ void FlyCam_Construct(FlyCam* cam)
     cam->closed = 0;
     cam->totalLength = 1.0f;
     cam->travelled = 0.0f;
-    // A new camera may take the place of one that is gone: nothing known
-    // about the old one's curve or keys applies to it.
-    FlyCam_KnotsChanged();
-    FlyCam_KeysChanged();
+    // A new camera may take the place of one that is gone: nothing kept
+    // for the old one applies to it.
+    FlyCam_KnotsChanged(cam);
     FlyCam_Rewind(cam);
 }
 
@@ -54,7 +54,7 @@ bool FlyCam_AddOrientationKey(FlyCam* cam, const Quaternion* q, const Vec3* axis
 {
     const OrientationKey key = FlyCam_BankedOrientation(*q, *axis, chordLength, cam->bank);
     void** keys = reinterpret_cast<void**>(&cam->keys);
-    FlyCam_KeysChanged();
+    FlyCam_KeysChanged(cam);
     return FlyCam_GrowAppend(keys, &cam->keyCount, &key, sizeof key, kSite, __LINE__);
 }
 
@@ -179,9 +179,9 @@ QXCAM_FUNC qxResult quorFlyCam_LoadPath(const char* name)
     flyCam->knotCount = loaded.knotCount;
     flyCam->keys = loaded.keys;
     flyCam->keyCount = loaded.keyCount;
-    FlyCam_KnotsChanged();
-    FlyCam_KeysChanged();
+    FlyCam_KnotsChanged(flyCam);
     FlyCam_BuildCurve(flyCam);
+    FlyCam_KeepSegmentTerms(flyCam);
     FlyCam_Rewind(flyCam);
     return S_OK;
 }

@@ -8,6 +8,7 @@
 
 #include "math/finite.h"
 #include "quorFlyCam/flycam.h"
+#include "quorFlyCam/side_state.h"
 
 namespace {
 
@@ -48,6 +49,8 @@ float ChargedChord(const FlyCam* cam, int32_t i, int32_t next)
 
 float FlyCam_SegmentLength(const FlyCam* cam, int32_t i)
 {
+    if (const FlyCamSegmentTerms* kept = FlyCam_KeptSegment(cam, i))
+        return kept->length;
     return ChargedChord(cam, i, FlyCam_NextKnot(cam, i));
 }
 
@@ -75,7 +78,8 @@ bool FlyCam_SetSegment(FlyCam* cam, int32_t i)
         // A knot position that is not finite keeps the previous position.
         if (IsFinite(cam->knots[i].position))
             cam->position = cam->knots[i].position;
-        cam->segmentLength = ChargedChord(cam, i, cam->nextKnot);
+        const FlyCamSegmentTerms* kept = FlyCam_KeptSegment(cam, i);
+        cam->segmentLength = kept != nullptr ? kept->length : ChargedChord(cam, i, cam->nextKnot);
     } else {
         cam->position = Vec3{0.0f, 0.0f, 0.0f};
         cam->segmentLength = 1.0f;

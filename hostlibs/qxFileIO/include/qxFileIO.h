@@ -34,6 +34,19 @@
  *   place.
  * - a character device or FIFO (on Windows anything but a disk file) is
  *   written straight through: never truncated or replaced.
+ * - a handle that only writes (GENERIC_WRITE alone) gathers its writes in
+ *   a buffer of 64 KiB and hands them to the system a buffer at a time and
+ *   at the close, before the flush: the new file is nobody's to see until
+ *   the rename. What each write reports stays what an unbuffered write
+ *   would report: a write is buffered only once the file system has
+ *   reserved the room for it (fallocate on Linux, the file's allocation on
+ *   Windows), in steps of the size of the file replaced (4 KiB to 64 KiB).
+ *   A write that the file system cannot promise room for (a full disk or
+ *   quota, the process's RLIMIT_FSIZE), one of 64 KiB or more, and every
+ *   write on a file system that reserves nothing (other POSIX systems,
+ *   Wine) go to the file at once, after what is buffered, with the
+ *   system's own count. A buffered byte that the system then fails to
+ *   write (an I/O error) makes that write, or the close, fail.
  * Every other disposition works on the file in place.
  *
  * On Windows the functions call the Windows ones, with the replacement
