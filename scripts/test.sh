@@ -9,6 +9,8 @@
 #   linux     native build (build/linux) and its tests
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
 #             and its tests
+#             (both with a PostgreSQL server of their own for the history
+#             tests, see start_test_postgres)
 #   valgrind  memcheck of the native test programs (build/linux)
 #   fuzz      a short run of the fuzzers side by side (build/fuzz,
 #             scripts/fuzz.sh)
@@ -89,17 +91,86 @@ run_wine_ctest() {
 
 # The native builds install into /usr, so that their packages follow
 # Debian's layout (lib/<multiarch>); the tests install into scratch folders.
-NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr)
+# They build qxcam history on both of its stores.
+NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr -DQXCAM_WITH_SQLITE=ON -DQXCAM_WITH_POSTGRESQL=ON)
+
+# A PostgreSQL server of the test run's own, for the history tests of the
+# native stages: a cluster made by initdb in a temporary folder (as the
+# postgres user when root, since the server refuses to run as root),
+# listening on a Unix socket in that folder only, no TCP. The tests find it
+# through QXCAM_TEST_POSTGRES; it is stopped and the folder removed when the
+# script ends, however it ends.
+PG_DIR=""
+PG_AS=()
+
+postgres_bin() {
+    local dir
+    if command -v initdb >/dev/null 2>&1 && command -v pg_ctl >/dev/null 2>&1; then
+        dirname "$(command -v initdb)"
+        return 0
+    fi
+    for dir in /usr/lib/postgresql/*/bin; do
+        if [ -x "$dir/initdb" ] && [ -x "$dir/pg_ctl" ]; then
+            echo "$dir"
+            return 0
+        fi
+    done
+    return 1
+}
+
+start_test_postgres() {
+    [ -n "$PG_DIR" ] && return 0
+    local bin
+    if ! bin=$(postgres_bin); then
+        echo "--- PostgreSQL's initdb and pg_ctl are not installed (Debian's postgresql)"
+        return 1
+    fi
+    PG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qxcam-pg.XXXXXX") || return 1
+    PG_AS=()
+    if [ "$(id -u)" -eq 0 ]; then
+        chown postgres: "$PG_DIR" || return 1
+        PG_AS=(runuser -u postgres --)
+    fi
+    local log=$LOGS/postgres.log
+    echo "--- starting a PostgreSQL server for the tests in $PG_DIR (log: $log)"
+    if ! { "${PG_AS[@]}" "$bin/initdb" -D "$PG_DIR/data" -U postgres --auth=trust -E UTF8 \
+        --no-locale &&
+        "${PG_AS[@]}" "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
+            -o "-c listen_addresses='' -c unix_socket_directories='$PG_DIR' -c fsync=off" start; } \
+        >"$log" 2>&1; then
+        echo "--- the PostgreSQL server did not start; the end of $log:"
+        tail -n 20 "$log"
+        [ -f "$PG_DIR/server.log" ] && tail -n 20 "$PG_DIR/server.log"
+        stop_test_postgres
+        return 1
+    fi
+    PG_BIN=$bin
+    export QXCAM_TEST_POSTGRES="postgresql://postgres@/postgres?host=$PG_DIR"
+}
+
+stop_test_postgres() {
+    [ -n "$PG_DIR" ] || return 0
+    if [ -n "${PG_BIN:-}" ] && [ -f "$PG_DIR/data/postmaster.pid" ]; then
+        "${PG_AS[@]}" "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast -w stop >>"$LOGS/postgres.log" 2>&1
+    fi
+    [ -f "$PG_DIR/server.log" ] && cp "$PG_DIR/server.log" "$LOGS/postgres.server.log"
+    rm -rf "$PG_DIR"
+    PG_DIR=""
+    unset QXCAM_TEST_POSTGRES
+}
+trap stop_test_postgres EXIT
 
 stage_linux() {
     configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${NATIVE_ARGS[@]}" || return 1
     LINUX_BUILT=1
+    start_test_postgres || return 1
     run_ctest "$BUILD/linux"
 }
 
 stage_asan() {
     configure_and_build "$BUILD/asan" -DCMAKE_BUILD_TYPE=Debug -DQXCAM_SANITIZE=ON \
         "${NATIVE_ARGS[@]}" || return 1
+    start_test_postgres || return 1
     ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$BUILD/asan"
