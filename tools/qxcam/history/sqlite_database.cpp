@@ -34,15 +34,9 @@ class SqliteDatabase final : public SqlDatabase {
         sqlite3_extended_result_codes(db_, 1);
         sqlite3_busy_timeout(db_, kBusyTimeoutMs);
         try {
-            // Reads the header first: a file that is not a database stops
-            // here, untouched.
+            // Reads the header: a file that is not a database stops here,
+            // untouched.
             Query("PRAGMA schema_version", {});
-            const std::vector<SqlRow> mode = Query("PRAGMA journal_mode = WAL", {});
-            if (mode.empty() || TextOf(mode.front().front()) != "wal")
-                FailFile(file, "cannot switch to WAL mode (journal mode " +
-                                   (mode.empty() ? std::string("unknown")
-                                                 : TextOf(mode.front().front())) +
-                                   ")");
             Execute("PRAGMA foreign_keys = ON", {});
         } catch (...) {
             Close();
@@ -195,6 +189,7 @@ class SqliteDatabase final : public SqlDatabase {
     }
 
     sqlite3* db_ = nullptr;
+    bool wal_ = false;
     std::map<std::string, sqlite3_stmt*> statements_;
 };
 
