@@ -94,70 +94,11 @@ run_wine_ctest() {
 # They build qxcam history on both of its stores.
 NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr -DQXCAM_WITH_SQLITE=ON -DQXCAM_WITH_POSTGRESQL=ON)
 
-# A PostgreSQL server of the test run's own, for the history tests of the
-# native stages: a cluster made by initdb in a temporary folder (as the
-# postgres user when root, since the server refuses to run as root),
-# listening on a Unix socket in that folder only, no TCP. The tests find it
-# through QXCAM_TEST_POSTGRES; it is stopped and the folder removed when the
-# script ends, however it ends.
-PG_DIR=""
-PG_AS=()
-
-postgres_bin() {
-    local dir
-    if command -v initdb >/dev/null 2>&1 && command -v pg_ctl >/dev/null 2>&1; then
-        dirname "$(command -v initdb)"
-        return 0
-    fi
-    for dir in /usr/lib/postgresql/*/bin; do
-        if [ -x "$dir/initdb" ] && [ -x "$dir/pg_ctl" ]; then
-            echo "$dir"
-            return 0
-        fi
-    done
-    return 1
-}
-
-start_test_postgres() {
-    [ -n "$PG_DIR" ] && return 0
-    local bin
-    if ! bin=$(postgres_bin); then
-        echo "--- PostgreSQL's initdb and pg_ctl are not installed (Debian's postgresql)"
-        return 1
-    fi
-    PG_DIR=$(mktemp -d "${TMPDIR:-/tmp}/qxcam-pg.XXXXXX") || return 1
-    PG_AS=()
-    if [ "$(id -u)" -eq 0 ]; then
-        chown postgres: "$PG_DIR" || return 1
-        PG_AS=(runuser -u postgres --)
-    fi
-    local log=$LOGS/postgres.log
-    echo "--- starting a PostgreSQL server for the tests in $PG_DIR (log: $log)"
-    if ! { "${PG_AS[@]}" "$bin/initdb" -D "$PG_DIR/data" -U postgres --auth=trust -E UTF8 \
-        --no-locale &&
-        "${PG_AS[@]}" "$bin/pg_ctl" -D "$PG_DIR/data" -l "$PG_DIR/server.log" -w -t 60 \
-            -o "-c listen_addresses='' -c unix_socket_directories='$PG_DIR' -c fsync=off" start; } \
-        >"$log" 2>&1; then
-        echo "--- the PostgreSQL server did not start; the end of $log:"
-        tail -n 20 "$log"
-        [ -f "$PG_DIR/server.log" ] && tail -n 20 "$PG_DIR/server.log"
-        stop_test_postgres
-        return 1
-    fi
-    PG_BIN=$bin
-    export QXCAM_TEST_POSTGRES="postgresql://postgres@/postgres?host=$PG_DIR"
-}
-
-stop_test_postgres() {
-    [ -n "$PG_DIR" ] || return 0
-    if [ -n "${PG_BIN:-}" ] && [ -f "$PG_DIR/data/postmaster.pid" ]; then
-        "${PG_AS[@]}" "$PG_BIN/pg_ctl" -D "$PG_DIR/data" -m fast -w stop >>"$LOGS/postgres.log" 2>&1
-    fi
-    [ -f "$PG_DIR/server.log" ] && cp "$PG_DIR/server.log" "$LOGS/postgres.server.log"
-    rm -rf "$PG_DIR"
-    PG_DIR=""
-    unset QXCAM_TEST_POSTGRES
-}
+# A PostgreSQL server of the run's own for the history tests of the native
+# stages (scripts/test-postgres.sh), stopped and removed however the script
+# ends.
+# shellcheck source=scripts/test-postgres.sh disable=SC1091
+source "$ROOT/scripts/test-postgres.sh"
 trap stop_test_postgres EXIT
 
 stage_linux() {

@@ -139,6 +139,9 @@ class HistoryAddTests(HistoryTestCase):
         self.assertIn("commit commit-0000  2026-01-01T00:00:00Z  2 runs", text)
         self.assertIn("path on simulated host, simulated os: 3 loops (3 whole)", text)
         self.assertIn("started 2026-01-01T00:01:00Z", text)
+        # Readers and a writer at once: the file is in WAL mode.
+        with sqlite3.connect(self.db) as connection:
+            self.assertEqual(connection.execute("PRAGMA journal_mode").fetchone()[0], "wal")
 
     def test_options_name_the_commit_branch_time_and_machine(self):
         runs = self.simulate("runs", "--commits", 1, "--runs", 1, "--segments", 4)

@@ -45,6 +45,12 @@ TEST(HistoryChanges, AStepOnOneSegmentIsFoundThereAtItsCommit)
         EXPECT_LT(found.change.p, 0.01) << what;
         EXPECT_EQ(found.change.runsBefore, 3 * c.commit) << what;
         EXPECT_EQ(found.change.runsAfter, 3 * (model.commits - c.commit)) << what;
+        // Holm across all 17 parts, the whole loop with the 16 segments: the
+        // part that moved has the smallest p and pays the whole factor.
+        const SegmentHistory& part = h.series[0].parts[static_cast<std::size_t>(c.segment) + 1];
+        EXPECT_EQ(part.segment, c.segment) << what;
+        EXPECT_DOUBLE_EQ(part.adjustedP, std::min(1.0, (kSegments + 1) * part.firstP)) << what;
+        EXPECT_GE(found.change.p, part.adjustedP) << what;
     }
 }
 
