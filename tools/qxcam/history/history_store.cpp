@@ -131,18 +131,30 @@ HistoryStore::HistoryStore(std::unique_ptr<SqlDatabase> db, bool create) : db_(s
     Migrate(create);
 }
 
-int HistoryStore::Version()
+namespace {
+
+// The version the tables say: 0 without schema_version.
+int VersionOf(SqlDatabase& db, const std::vector<std::string>& tables)
 {
-    const std::vector<std::string> tables = db_->Tables();
     if (std::find(tables.begin(), tables.end(), "schema_version") == tables.end())
         return 0;
-    const std::vector<SqlRow> rows = db_->Query("SELECT version FROM schema_version", {});
+    const std::vector<SqlRow> rows = db.Query("SELECT version FROM schema_version", {});
     return rows.empty() ? 0 : static_cast<int>(IntegerOf(rows.front().front()));
+}
+
+} // namespace
+
+int HistoryStore::Version()
+{
+    return VersionOf(*db_, db_->Tables());
 }
 
 void HistoryStore::Migrate(bool create)
 {
-    const auto check = [&](int version) {
+    // The tables are read once for both questions: another process may be
+    // making the history meanwhile.
+    const auto check = [&](const std::vector<std::string>& tables) {
+        const int version = VersionOf(*db_, tables);
         if (version > kHistorySchemaVersion)
             FailFile(db_->Shown(), fmt::format("holds a history of schema {}, newer than this "
                                                "qxcam reads ({}); use a newer qxcam",
@@ -150,18 +162,18 @@ void HistoryStore::Migrate(bool create)
         if (version == 0 && !create)
             FailFile(db_->Shown(),
                      "holds no qxcam history; add runs to it first (qxcam history add)");
-        if (version == 0 && db_->IsFile() && !db_->Tables().empty())
+        if (version == 0 && db_->IsFile() && !tables.empty())
             FailFile(db_->Shown(), "a SQLite database of something else (it has tables but no "
                                    "schema_version); name another --db");
+        return version;
     };
-    int version = Version();
-    check(version);
+    if (check(db_->Tables()) == kHistorySchemaVersion)
+        return;
+    // Look again holding the write lock: nobody else changes it then.
+    WriteTransaction transaction(*db_);
+    const int version = check(db_->Tables());
     if (version == kHistorySchemaVersion)
         return;
-    // Another process may be at it too: look again holding the write lock.
-    WriteTransaction transaction(*db_);
-    version = Version();
-    check(version);
     const std::vector<std::vector<std::string>>& steps = HistorySchemaSteps();
     for (int v = version + 1; v <= kHistorySchemaVersion; ++v)
         for (const std::string& statement : steps[static_cast<std::size_t>(v - 1)])

@@ -1,8 +1,10 @@
 // The SQLite back-end: a file in WAL mode with a busy timeout, so that
 // several processes read and add at once, writers taking turns.
+#include <chrono>
 #include <filesystem>
 #include <map>
 #include <system_error>
+#include <thread>
 
 #include <sqlite3.h>
 
@@ -90,6 +92,11 @@ class SqliteDatabase final : public SqlDatabase {
 
     void BeginWrite() override
     {
+        // WAL before the first write (it stays with the file), so that
+        // readers and a writer go on at once; not on opening, since a
+        // database that turns out not to be a history is left as it was.
+        if (!wal_)
+            SwitchToWal();
         Execute("BEGIN IMMEDIATE", {});
     }
     void Commit() override
@@ -161,6 +168,37 @@ class SqliteDatabase final : public SqlDatabase {
                 FailWith();
         }
         return st;
+    }
+
+    // The switch takes the file alone for a moment, and SQLite gives up at
+    // once rather than wait when two connections want that: another
+    // process making the same new history, say. It is tried again until
+    // the busy timeout.
+    void SwitchToWal()
+    {
+        const auto deadline =
+            std::chrono::steady_clock::now() + std::chrono::milliseconds(kBusyTimeoutMs);
+        sqlite3_stmt* st = Prepared("PRAGMA journal_mode = WAL");
+        for (int attempt = 0;; ++attempt) {
+            sqlite3_reset(st);
+            const int rc = sqlite3_step(st);
+            if (rc == SQLITE_ROW) {
+                const auto* text = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+                const std::string mode = text ? text : "";
+                sqlite3_reset(st);
+                if (mode != "wal")
+                    FailFile(Shown(), "cannot switch to WAL mode (journal mode " + mode + ")");
+                wal_ = true;
+                return;
+            }
+            const std::string reason = sqlite3_errmsg(db_);
+            sqlite3_reset(st);
+            const int kind = rc & 0xff;
+            if ((kind != SQLITE_BUSY && kind != SQLITE_LOCKED) ||
+                std::chrono::steady_clock::now() >= deadline)
+                Refuse(rc, reason);
+            std::this_thread::sleep_for(std::chrono::milliseconds(2 + attempt % 7 * 3));
+        }
     }
 
     // One step; true while it gives a row.
