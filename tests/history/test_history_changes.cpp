@@ -54,6 +54,28 @@ TEST(HistoryChanges, AStepOnOneSegmentIsFoundThereAtItsCommit)
     }
 }
 
+TEST(HistoryChanges, APartWithoutATestDoesNotCountInHolmsFactor)
+{
+    // No loop flown whole: the whole loop has no level and no test, and the
+    // 16 segments are the family.
+    HistoryModel model;
+    model.steps = {{14, 7, 1.08}};
+    SimulatedHistory history = SimulateHistory(model, kSegments);
+    for (StoredRun& run : history.runs)
+        for (LoopSummary& loop : run.summary.loops)
+            loop.complete = false;
+    const HistoryChanges h = Changes(history);
+    const SegmentHistory& whole = h.series[0].parts[0];
+    EXPECT_TRUE(whole.levels.empty());
+    EXPECT_TRUE(std::isnan(whole.firstP));
+    const SegmentHistory& part = h.series[0].parts[8];
+    EXPECT_DOUBLE_EQ(part.adjustedP, std::min(1.0, kSegments * part.firstP));
+    ASSERT_EQ(h.changes.size(), 1u);
+    EXPECT_EQ(h.changes[0].segment, 7);
+    // The change reports its part's adjusted p: its test is the part's first.
+    EXPECT_DOUBLE_EQ(h.changes[0].change.p, part.adjustedP);
+}
+
 TEST(HistoryChanges, AStepIsPlacedWhereItIsOverManySeeds)
 {
     // With two runs a commit, the commit of an 8 % step is about four
