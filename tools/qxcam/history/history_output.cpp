@@ -76,13 +76,15 @@ std::string HistoryListText(const std::vector<StoredRun>& runs,
     std::string out =
         fmt::format("history    {}: {}, {}\n", shownDb, Plural(commits.size(), "commit", "commits"),
                     Plural(runs.size(), "run", "runs"));
+    std::map<std::string, std::vector<const StoredRun*>> byCommit;
+    for (const StoredRun& r : runs)
+        byCommit[r.commit].push_back(&r);
     for (const CommitPoint& c : commits) {
         out += fmt::format("commit {}  {}{}  {}\n", c.id, IsoTimeText(c.timeMs),
                            c.branch.empty() ? "" : "  branch " + c.branch,
                            Plural(c.runs, "run", "runs"));
-        for (const StoredRun& r : runs) {
-            if (r.commit != c.id)
-                continue;
+        for (const StoredRun* run : byCommit[c.id]) {
+            const StoredRun& r = *run;
             const auto path = paths.find(r.pathHash);
             std::size_t complete = 0;
             for (const LoopSummary& loop : r.summary.loops)

@@ -135,15 +135,18 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
         return ChangeColor(c ? (c->change.ratio - 1.0) * 100.0 / range : 0.0);
     };
 
-    double xlo = 1e300, xhi = -1e300, zlo = 1e300, zhi = -1e300;
-    for (const PlotPoint& p : picture.curve) {
-        xlo = std::min(xlo, p.x);
-        xhi = std::max(xhi, p.x);
-        zlo = std::min(zlo, p.z);
-        zhi = std::max(zhi, p.z);
-    }
+    const std::vector<PlotPoint>& curve = picture.curve;
+    if (curve.empty())
+        return "";
+    const auto [left, right] =
+        std::minmax_element(curve.begin(), curve.end(),
+                            [](const PlotPoint& a, const PlotPoint& b) { return a.x < b.x; });
+    const auto [bottom, top] =
+        std::minmax_element(curve.begin(), curve.end(),
+                            [](const PlotPoint& a, const PlotPoint& b) { return a.z < b.z; });
     const Mapping m = EqualScaleMapping({30, 30, kTopViewSize - 60, kTopViewSize - 60},
-                                        Padded(xlo, xhi, 0.02, 1.0), Padded(zlo, zhi, 0.02, 1.0));
+                                        Padded(left->x, right->x, 0.02, 1.0),
+                                        Padded(bottom->z, top->z, 0.02, 1.0));
     std::string svg = fmt::format(R"(<svg xmlns="http://www.w3.org/2000/svg" class="top-view" )"
                                   R"(width="{0}" height="{0}" viewBox="0 0 {0} {0}">)",
                                   Num(kTopViewSize));
@@ -152,7 +155,6 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
     PathBins bins;
     bins.loopLength = picture.loopLength;
     bins.bins = picture.bins;
-    const std::vector<PlotPoint>& curve = picture.curve;
     for (std::size_t i = 0; i < curve.size();) {
         const int bin = BinAt(bins, curve[i].distance);
         std::string points;
@@ -175,11 +177,11 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
     // The segments' numbers, and their latest change where there is one.
     for (std::size_t b = 0; b < picture.bins.size() && b < series.segments; ++b) {
         const double middle = (picture.bins[b].from + picture.bins[b].to) / 2.0;
-        const auto near = std::min_element(
+        const auto mid = std::min_element(
             curve.begin(), curve.end(), [&](const PlotPoint& a, const PlotPoint& c) {
                 return std::fabs(a.distance - middle) < std::fabs(c.distance - middle);
             });
-        if (near == curve.end())
+        if (mid == curve.end())
             continue;
         const HistoryChange* c = latest[b];
         const std::string label = c ? fmt::format("{} {} at {}", b, ChangeText(c->change.ratio),
@@ -187,7 +189,7 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
                                     : std::to_string(b);
         svg += fmt::format(R"(<text x="{}" y="{}" class="{}" paint-order="stroke" )"
                            R"(stroke="#fff" stroke-width="3">{}</text>)",
-                           Num(m.X(near->x) + 7), Num(m.Y(near->z) - 7),
+                           Num(m.X(mid->x) + 7), Num(m.Y(mid->z) - 7),
                            c ? (c->slower ? "slower" : "faster") : "muted", Escaped(label));
     }
     svg += "</svg>";
