@@ -30,7 +30,7 @@ TEST(HistoryChanges, AStepOnOneSegmentIsFoundThereAtItsCommit)
         HistoryModel model;
         model.runsPerCommit = 3;
         model.seed = c.seed;
-        model.steps = {{c.commit, c.segment, c.factor}};
+        model.steps.push_back({c.commit, c.segment, c.factor});
         const HistoryChanges h = Changes(SimulateHistory(model, kSegments));
         const std::string what =
             "segment " + std::to_string(c.segment) + " at " + std::to_string(c.commit);
@@ -59,7 +59,7 @@ TEST(HistoryChanges, APartWithoutATestDoesNotCountInHolmsFactor)
     // No loop flown whole: the whole loop has no level and no test, and the
     // 16 segments are the family.
     HistoryModel model;
-    model.steps = {{14, 7, 1.08}};
+    model.steps.push_back({14, 7, 1.08});
     SimulatedHistory history = SimulateHistory(model, kSegments);
     for (StoredRun& run : history.runs)
         for (LoopSummary& loop : run.summary.loops)
@@ -85,7 +85,7 @@ TEST(HistoryChanges, AStepIsPlacedWhereItIsOverManySeeds)
         HistoryModel model;
         model.seed = 100 + seed;
         const std::size_t at = 6 + seed % 19;
-        model.steps = {{at, static_cast<int>(seed % kSegments), 1.08}};
+        model.steps.push_back({at, static_cast<int>(seed % kSegments), 1.08});
         const HistoryChanges h = Changes(SimulateHistory(model, kSegments));
         ASSERT_EQ(h.changes.size(), 1u) << seed;
         EXPECT_EQ(h.changes[0].segment, static_cast<int>(seed % kSegments)) << seed;
@@ -118,7 +118,7 @@ TEST(HistoryChanges, TheThresholdKeepsSmallChangesOut)
 {
     HistoryModel model;
     model.runsPerCommit = 4;
-    model.steps = {{15, 6, 1.012}};
+    model.steps.push_back({15, 6, 1.012});
     model.runSpread = model.runSegmentSpread = 0.002;
     model.loopSpread = model.frameSpread = 0.002;
     const SimulatedHistory history = SimulateHistory(model, kSegments);
@@ -132,7 +132,7 @@ TEST(HistoryChanges, TheThresholdKeepsSmallChangesOut)
 TEST(HistoryChanges, AStepOfTheWholeFlightMovesEveryPart)
 {
     HistoryModel model;
-    model.steps = {{10, -1, 1.10}};
+    model.steps.push_back({10, -1, 1.10});
     const HistoryChanges h = Changes(SimulateHistory(model, kSegments));
     ASSERT_EQ(h.changes.size(), static_cast<std::size_t>(kSegments + 1));
     // Overall first, then the segments in order, all at commit 10.
@@ -148,7 +148,7 @@ TEST(HistoryChanges, EachMachineIsASeriesOfItsOwn)
     HistoryModel fast, slowed;
     fast.seed = 11;
     slowed.seed = 12;
-    slowed.steps = {{20, 2, 1.10}};
+    slowed.steps.push_back({20, 2, 1.10});
     SimulatedHistory history = SimulateHistory(fast, kSegments, "machine a");
     // The other machine is slower throughout: a level of its own, not a
     // change.
