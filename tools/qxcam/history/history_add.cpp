@@ -1,7 +1,7 @@
 #include "history/history_add.h"
 
 #include <filesystem>
-#include <map>
+#include <set>
 
 #include <nlohmann/json.hpp>
 
@@ -63,7 +63,7 @@ RunsToStore ReadRunsToStore(const std::vector<std::string>& arguments,
              ": not an ISO 8601 time (2026-01-02T10:00:00Z, say, or with +01:00)");
 
     RunsToStore out;
-    std::map<std::string, std::size_t> pathIndex;
+    std::set<std::string> pathsSeen;
     ProvenanceFinder finder;
     for (const std::string& argument : arguments) {
         std::vector<RunData> runs = ReadRuns({argument}, options.run, finder);
@@ -118,10 +118,8 @@ RunsToStore ReadRunsToStore(const std::vector<std::string>& arguments,
                                      "nothing to store");
             out.runs.push_back(std::move(run));
 
-            if (!pathIndex.count(path.hash)) {
-                pathIndex[path.hash] = out.paths.size();
+            if (pathsSeen.insert(path.hash).second)
                 out.paths.push_back({path.hash, path.name, path.knots, path.bins});
-            }
         }
         std::vector<const RunData*> views;
         for (const RunData& r : runs)
