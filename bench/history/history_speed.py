@@ -77,8 +77,8 @@ def main():
                   f"| {added:.2f} s | {took:.3f} s |")
 
     print()
-    print("| Run | `report` | `history add` (SQLite) |")
-    print("|---|---|---|")
+    print("| Run | `report` | `history add`, SQLite | `history add`, PostgreSQL |")
+    print("|---|---|---|---|")
     big = os.path.join(work, "big")
     subprocess.run([simulate, big, "--commits", "1", "--runs", "1", "--segments", "16",
                     "--frames-per-segment", "250", "--loops", "250"], check=True)
@@ -92,10 +92,17 @@ def main():
             if os.path.exists(db + suffix):
                 os.remove(db + suffix)
 
+    def figure(took):
+        return f"{took:.2f} s ({took / frames * 1e9:.0f} ns a frame)"
+
     report = median_seconds([qxcam, "report", csv])
     add = median_seconds([qxcam, "history", "add", csv, "--db", db], before=remove_db)
-    print(f"| {frames:,} frames | {report:.2f} s ({report / frames * 1e9:.0f} ns a frame) "
-          f"| {add:.2f} s ({add / frames * 1e9:.0f} ns a frame) |")
+    on_server = "-"
+    if server:
+        url = fresh_postgres(server, "qxcam_bench_big")
+        on_server = figure(median_seconds([qxcam, "history", "add", csv, "--db", url],
+                                          before=lambda: fresh_postgres(server, "qxcam_bench_big")))
+    print(f"| {frames:,} frames | {figure(report)} | {figure(add)} | {on_server} |")
 
 
 if __name__ == "__main__":

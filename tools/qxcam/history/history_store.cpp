@@ -82,12 +82,31 @@ const char* const kVersion2[] = {
     "ALTER TABLE run_segments ADD COLUMN low1_ms DOUBLE PRECISION",
 };
 
-constexpr const char* kInsertLoop =
-    "INSERT INTO run_loops (run_id, loop_index, complete, frames, median_ms, p99_ms, low1_ms, "
-    "mean_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
-constexpr const char* kInsertSegment =
-    "INSERT INTO run_segments (run_id, loop_index, segment, frames, median_ms, p99_ms, low1_ms, "
-    "mean_ms) VALUES (?, ?, ?, ?, ?, ?, ?, ?)";
+// Rows go in up to this many a statement: a round trip per row would be
+// most of an add's time on a server.
+constexpr std::size_t kRowsAStatement = 64;
+
+// Inserts rows of `columns` values each (given one after another in
+// `values`), kRowsAStatement to a statement. The statement is made of the
+// fixed head and as many "(?, ...)" as rows, never of the values.
+void InsertRows(SqlDatabase& db, const std::string& head, std::size_t columns,
+                const std::vector<SqlValue>& values)
+{
+    std::string row = "(";
+    for (std::size_t c = 0; c < columns; ++c)
+        row += c == 0 ? "?" : ", ?";
+    row += ")";
+    const std::size_t rows = values.size() / columns;
+    for (std::size_t first = 0; first < rows; first += kRowsAStatement) {
+        const std::size_t count = std::min(kRowsAStatement, rows - first);
+        std::string sql = head + " VALUES ";
+        for (std::size_t r = 0; r < count; ++r)
+            sql += (r == 0 ? "" : ", ") + row;
+        const auto begin = values.begin() + static_cast<std::ptrdiff_t>(first * columns);
+        db.Execute(sql, std::vector<SqlValue>(
+                            begin, begin + static_cast<std::ptrdiff_t>(count * columns)));
+    }
+}
 
 void AppendFigures(std::vector<SqlValue>& values, const FrameFigures& f)
 {
@@ -225,7 +244,7 @@ void HistoryStore::Add(std::vector<StoredRun>& runs, const std::vector<StoredPat
                  {static_cast<std::int64_t>(runs.size())});
     const std::int64_t last = IntegerOf(db_->Query("SELECT next_id FROM id_sequence", {})[0][0]);
     std::int64_t id = last - static_cast<std::int64_t>(runs.size());
-    std::vector<SqlValue> values;
+    std::vector<SqlValue> loops, segments;
     for (StoredRun& run : runs) {
         run.id = ++id;
         db_->Execute(
@@ -236,18 +255,28 @@ void HistoryStore::Add(std::vector<StoredRun>& runs, const std::vector<StoredPat
             {run.id, run.contentHash, run.file, run.commit, run.branch, run.timeMs, run.timeSource,
              run.addedMs, run.pathHash, run.machine, run.renderer, run.frameSize, run.program,
              RealOrNull(run.speed), run.summary.frames, run.summary.warmupFrames, run.warmupRule});
+        loops.clear();
+        segments.clear();
         for (const LoopSummary& loop : run.summary.loops) {
-            values = {run.id, std::int64_t{loop.loop}, std::int64_t{loop.complete ? 1 : 0}};
-            AppendFigures(values, loop.whole);
-            db_->Execute(kInsertLoop, values);
+            loops.insert(loops.end(),
+                         {run.id, std::int64_t{loop.loop}, std::int64_t{loop.complete ? 1 : 0}});
+            AppendFigures(loops, loop.whole);
             for (std::size_t b = 0; b < loop.bins.size(); ++b) {
                 if (loop.bins[b].frames == 0)
                     continue;
-                values = {run.id, std::int64_t{loop.loop}, static_cast<std::int64_t>(b)};
-                AppendFigures(values, loop.bins[b]);
-                db_->Execute(kInsertSegment, values);
+                segments.insert(segments.end(),
+                                {run.id, std::int64_t{loop.loop}, static_cast<std::int64_t>(b)});
+                AppendFigures(segments, loop.bins[b]);
             }
         }
+        InsertRows(*db_,
+                   "INSERT INTO run_loops (run_id, loop_index, complete, frames, median_ms, "
+                   "p99_ms, low1_ms, mean_ms)",
+                   8, loops);
+        InsertRows(*db_,
+                   "INSERT INTO run_segments (run_id, loop_index, segment, frames, median_ms, "
+                   "p99_ms, low1_ms, mean_ms)",
+                   8, segments);
     }
     transaction.Commit();
 }
