@@ -87,17 +87,18 @@ void AnalyseSeries(SeriesHistory& series, const DecisionRule& rule)
         raw.push_back(part.firstP);
     }
     const std::vector<double> adjusted = HolmAdjust(raw);
-    // Holm's factor of each tested part: m less its rank by p.
-    std::vector<std::size_t> order;
-    for (std::size_t i = 0; i < raw.size(); ++i)
-        if (!std::isnan(raw[i]))
-            order.push_back(i);
-    std::stable_sort(order.begin(), order.end(),
-                     [&](std::size_t a, std::size_t b) { return raw[a] < raw[b]; });
-    for (std::size_t rank = 0; rank < order.size(); ++rank) {
-        SegmentHistory& part = series.parts[order[rank]];
-        part.adjustedP = adjusted[order[rank]];
-        const double factor = static_cast<double>(order.size() - rank);
+    const auto tested = static_cast<std::size_t>(
+        std::count_if(raw.begin(), raw.end(), [](double p) { return !std::isnan(p); }));
+    for (std::size_t i = 0; i < raw.size(); ++i) {
+        if (std::isnan(raw[i]))
+            continue;
+        // Holm's factor: the tested parts less those whose p comes before.
+        std::size_t before = 0;
+        for (std::size_t j = 0; j < raw.size(); ++j)
+            before += raw[j] < raw[i] || (raw[j] == raw[i] && j < i) ? 1 : 0;
+        SegmentHistory& part = series.parts[i];
+        part.adjustedP = adjusted[i];
+        const double factor = static_cast<double>(tested - before);
         if (part.adjustedP < rule.alpha)
             SplitPart(part, rule.alpha / factor, factor, part.adjustedP);
     }
