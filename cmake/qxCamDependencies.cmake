@@ -7,6 +7,7 @@
 #   qxcam_require_package(<Package> DEBIAN <deb> FOR <option> [find_package arguments])
 #   qxcam_require_pkg_config(<prefix> FOR <option> MODULES <module>=<deb>...)
 #   qxcam_require_path(<what> <path> DEBIAN <deb> FOR <option>)
+#   qxcam_optional_package(<Package> DEBIAN <deb> SWITCH <option> FOR <what> [...])
 #
 # They are macros so that what find_package and pkg_check_modules set stays
 # in the caller's scope, as after a plain call.
@@ -68,6 +69,26 @@ function(qxcam_require_path what path)
         qxcam_note_missing(${qxcam_req_FOR} "${what} (${path})" ${qxcam_req_DEBIAN})
     endif()
 endfunction()
+
+# qxcam_optional_package(<Package> DEBIAN <deb> SWITCH <option> FOR <what> [find_package arguments])
+# For a part that builds without the package: <option> OFF leaves it out,
+# ON requires it (a missing one joins the message below), AUTO uses it when
+# found and says what is left out when not. Sets <option>_IN_USE.
+macro(qxcam_optional_package qxcam_package)
+    cmake_parse_arguments(qxcam_opt "" "DEBIAN;SWITCH;FOR" "" ${ARGN})
+    set(${qxcam_opt_SWITCH}_IN_USE OFF)
+    if(NOT ${qxcam_opt_SWITCH} STREQUAL "OFF")
+        find_package(${qxcam_package} QUIET ${qxcam_opt_UNPARSED_ARGUMENTS})
+        if(${qxcam_package}_FOUND)
+            set(${qxcam_opt_SWITCH}_IN_USE ON)
+        elseif(${qxcam_opt_SWITCH} STREQUAL "AUTO")
+            message(STATUS "qxCam: ${qxcam_package} not found (install ${qxcam_opt_DEBIAN}): "
+                "built without ${qxcam_opt_FOR}; -D${qxcam_opt_SWITCH}=ON requires it")
+        else()
+            qxcam_note_missing(${qxcam_opt_SWITCH} ${qxcam_package} ${qxcam_opt_DEBIAN})
+        endif()
+    endif()
+endmacro()
 
 function(qxcam_report_missing_dependencies)
     get_property(options GLOBAL PROPERTY QXCAM_MISSING_OPTIONS)

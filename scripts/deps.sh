@@ -26,6 +26,9 @@ QXCAM_PACKAGES=(
     libglfw3-dev libepoxy-dev libegl-dev libgl1-mesa-dri libegl-mesa0
     libcairo2-dev libcli11-dev nlohmann-json3-dev libfmt-dev libpng-dev libjpeg-dev
     libtinygltf-dev libboost-math-dev
+    # qxcam history's stores, the PostgreSQL server its tests run on, and the
+    # browser its page is checked in
+    libsqlite3-dev libpq-dev postgresql chromium
     nodejs npm xvfb python3
 )
 

@@ -9,6 +9,8 @@
 #   linux     native build (build/linux) and its tests
 #   asan      AddressSanitizer + UndefinedBehaviorSanitizer build (build/asan)
 #             and its tests
+#             (both with a PostgreSQL server of their own for the history
+#             tests, see start_test_postgres)
 #   valgrind  memcheck of the native test programs (build/linux)
 #   fuzz      a short run of the fuzzers side by side (build/fuzz,
 #             scripts/fuzz.sh)
@@ -90,17 +92,27 @@ run_wine_ctest() {
 
 # The native builds install into /usr, so that their packages follow
 # Debian's layout (lib/<multiarch>); the tests install into scratch folders.
-NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr)
+# They build qxcam history on both of its stores.
+NATIVE_ARGS=(-DCMAKE_INSTALL_PREFIX=/usr -DQXCAM_WITH_SQLITE=ON -DQXCAM_WITH_POSTGRESQL=ON)
+
+# A PostgreSQL server of the run's own for the history tests of the native
+# stages (scripts/test-postgres.sh), stopped and removed however the script
+# ends.
+# shellcheck source=scripts/test-postgres.sh disable=SC1091
+source "$ROOT/scripts/test-postgres.sh"
+trap stop_test_postgres EXIT
 
 stage_linux() {
     configure_and_build "$BUILD/linux" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${NATIVE_ARGS[@]}" || return 1
     LINUX_BUILT=1
+    start_test_postgres || return 1
     run_ctest "$BUILD/linux"
 }
 
 stage_asan() {
     configure_and_build "$BUILD/asan" -DCMAKE_BUILD_TYPE=Debug -DQXCAM_SANITIZE=ON \
         "${NATIVE_ARGS[@]}" || return 1
+    start_test_postgres || return 1
     ASAN_OPTIONS=detect_leaks=1:strict_string_checks=1:detect_stack_use_after_return=1 \
         UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
         run_ctest "$BUILD/asan"

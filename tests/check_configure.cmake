@@ -131,3 +131,22 @@ check_missing("a dependency of every part missing" NO_PKG_CONFIG_MODULES
         "QXCAM_BUILD_VIEWER needs epoxy, glfw3, egl, libpng, libjpeg, fmt:${install}libepoxy-dev libglfw3-dev libegl-dev libpng-dev libjpeg-dev libfmt-dev, or configure with -DQXCAM_BUILD_VIEWER=OFF\n"
         "QXCAM_BUILD_TESTS needs GTest, fmt:${install}libgtest-dev libfmt-dev, or configure with -DQXCAM_BUILD_TESTS=OFF\n"
         "QXCAM_BUILD_BENCHMARKS needs benchmark:${install}libbenchmark-dev, or configure with -DQXCAM_BUILD_BENCHMARKS=OFF\n")
+check_missing("a history store required but missing"
+    ARGS -DQXCAM_WITH_SQLITE=ON -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON
+    EXPECT "QXCAM_WITH_SQLITE needs SQLite3:${install}libsqlite3-dev, or configure with -DQXCAM_WITH_SQLITE=OFF\n")
+
+# The history's stores are optional: without their libraries qxcam builds
+# without them, and configuring says so.
+configure(history_stores_absent result out
+    -DCMAKE_DISABLE_FIND_PACKAGE_SQLite3=ON -DCMAKE_DISABLE_FIND_PACKAGE_PostgreSQL=ON)
+if(NOT result EQUAL 0)
+    message(FATAL_ERROR "without the history's stores, configuring failed:\n${out}")
+endif()
+foreach(line
+        "SQLite3 not found \\(install libsqlite3-dev\\): built without qxcam history on SQLite files"
+        "PostgreSQL not found \\(install libpq-dev\\): built without qxcam history on PostgreSQL")
+    if(NOT out MATCHES "${line}")
+        message(FATAL_ERROR "without the history's stores, configuring did not say \"${line}\":\n${out}")
+    endif()
+endforeach()
+message(STATUS "without the history's stores: configured, each one left out named")

@@ -9,6 +9,7 @@
 
 #include "analysis/stutters.h"
 #include "file_io.h"
+#include "input_file.h"
 #include "message_text.h"
 #include "path_file.h"
 #include "path_identity.h"
@@ -145,6 +146,11 @@ std::vector<RunData> ListRuns(const std::vector<std::string>& arguments, Provena
     }
     std::vector<RunData> runs;
     for (const std::string& file : files) {
+        // A run that cannot be read is said so first, before anything is
+        // asked of its place.
+        InputFile input;
+        std::string error;
+        Check(input.Open(file, file, &error), error);
         RunData run;
         run.shown = file;
         run.provenance = finder.Find(file);

@@ -1,0 +1,70 @@
+// What a run history keeps of a run: per loop, the figures of its frames
+// over the whole loop and on each segment, from which every metric of a
+// run's level is taken. This file is the one place where those figures are
+// computed from frames.
+//
+// - A loop's figures are of its placed frames after the warm-up (the
+//   frames AnalyseRun left placed); a segment's, of those of its frames on
+//   the segment. A loop is complete when the segments it has frames on
+//   cover at least kCompleteLoopShare of the loop, as compare counts it.
+// - median: the median frame time (the mean of the middle two for an even
+//   count); p99: the 99th percentile by nearest rank; low1: the mean frame
+//   time of the slowest floor(n / 100) frames, at least one (the kernel's
+//   1 % low, as a frame time instead of a rate); mean: the mean frame time.
+// - A run's level for a metric is the median over its loops of the loops'
+//   figures: over its complete loops for the whole loop, over the loops
+//   that have frames on a segment for that segment.
+#ifndef QXCAM_HISTORY_RUN_SUMMARIES_H
+#define QXCAM_HISTORY_RUN_SUMMARIES_H
+
+#include <cstdint>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "analysis/run_data.h"
+
+enum class LoopMetric { Median, P99, Low1, Mean };
+
+// "median", "p99", "low1", "mean".
+const char* MetricName(LoopMetric metric);
+// Throws ToolError("--metric TEXT: ...") for any other name.
+LoopMetric ParseMetric(const std::string& text);
+
+struct FrameFigures {
+    std::int64_t frames = 0; // 0: no frame, and every figure NaN
+    double medianMs = std::numeric_limits<double>::quiet_NaN();
+    double p99Ms = std::numeric_limits<double>::quiet_NaN();
+    double low1Ms = std::numeric_limits<double>::quiet_NaN();
+    double meanMs = std::numeric_limits<double>::quiet_NaN();
+};
+
+// The figures of these frame times, which are reordered. Linear in their
+// count.
+FrameFigures FiguresOf(std::vector<double>& frameMs);
+
+// The figure of a metric; NaN when it was not kept.
+double FigureOf(const FrameFigures& figures, LoopMetric metric);
+
+struct LoopSummary {
+    int loop = 0;
+    bool complete = false;
+    FrameFigures whole;             // every placed frame of the loop
+    std::vector<FrameFigures> bins; // one per bin of the path
+};
+
+struct RunSummary {
+    std::int64_t frames = 0;        // every frame of the run
+    std::int64_t warmupFrames = 0;  // left out at the start
+    std::vector<LoopSummary> loops; // the loops with a placed frame, in order
+};
+
+// The summary of a run analysed on a path (AnalyseRun): linear in the
+// frames for frames in the order they were flown.
+RunSummary SummariseRun(const AnalysedRun& run, const PathBins& bins);
+
+// The run's level (see above); `bin` -1 for the whole loop. NaN when no
+// loop counts.
+double RunLevel(const std::vector<LoopSummary>& loops, LoopMetric metric, int bin);
+
+#endif
