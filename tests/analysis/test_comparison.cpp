@@ -391,6 +391,29 @@ TEST(Comparison, PairedIntervalIsTheOneSampleTestOfTheRunPairs)
     EXPECT_NEAR(c.bins[1].rawP, t.p, t.p * 1e-12);
 }
 
+TEST(Comparison, TheEffectSizeCountsTiesHalf)
+{
+    // NEW is BASE but 5 % slower on bin 1: every other bin ties, loop for
+    // loop, paired or not.
+    const PathBins bins = SquarePath().bins;
+    std::vector<LoopSample> base, fresh;
+    for (std::size_t run = 0; run < 4; ++run) {
+        const auto b = Loops(3, kBins, Jitter, run);
+        const auto f = Loops(
+            3, kBins, [](int loop, int bin) { return Jitter(loop, bin) * (bin == 1 ? 1.05 : 1.0); },
+            run);
+        base.insert(base.end(), b.begin(), b.end());
+        fresh.insert(fresh.end(), f.begin(), f.end());
+    }
+    const Comparison paired = ComparePairs(PairRoundLoops(base, fresh), 2, bins, Settings());
+    const Comparison unpaired = CompareLoops(base, fresh, bins, Settings());
+    for (const Comparison* c : {&paired, &unpaired}) {
+        EXPECT_DOUBLE_EQ(c->bins[0].slowerShare, 0.5);
+        EXPECT_DOUBLE_EQ(c->bins[1].slowerShare, 1.0);
+        EXPECT_EQ(c->bins[0].verdict, Verdict::Same);
+    }
+}
+
 TEST(Comparison, PairedWithOneRoundIsUnknown)
 {
     const PathBins bins = SquarePath().bins;

@@ -33,6 +33,7 @@ TEST(Metric, EachFigureOfTheFramesAndTheLeastFramesItNeeds)
         // Nearest rank: the 99th of 100, the 100th of 101 (rank ceil(99.99)).
         {Metric::P99, 100, 99.0},
         {Metric::P99, 101, 100.0},
+        {Metric::P99, 200, 198.0},
         {Metric::P99, 99, none},
         // The slowest floor(n / 100) frames' mean: 1 of 100, 2 of 250.
         {Metric::Low1, 100, 100.0},

@@ -288,6 +288,23 @@ class ReportTests(AnalysisTestCase):
                     self.assertLessEqual(abs(a["frames"] - b["frames"]), 1)
                     self.assertAlmostEqual(a["median_ms"], b["median_ms"], delta=0.2)
 
+    def test_memory_follows_the_frames_not_loops_times_bins(self):
+        # A thousand loops of one frame each, cut into 99,328 bins of 0.016:
+        # a slot for every loop in every bin would take some 800 MB.
+        with open(self.path("loops1000.csv"), "w") as f:
+            f.write("frame_ms,distance,loop\n")
+            for loop in range(1000):
+                f.write(f"10,{loop * self.flight.length + 100.0!r},{loop}\n")
+        peak = subprocess.run(
+            [sys.executable, "-c", "import resource, subprocess, sys\n"
+             "r = subprocess.run(sys.argv[1:], stdout=subprocess.DEVNULL)\n"
+             "print(r.returncode, resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)",
+             TOOL, "report", self.path("loops1000.csv"), "--path", self.sample, "--bin-length",
+             "0.016"], capture_output=True, text=True, timeout=600)
+        status, kilobytes = map(int, peak.stdout.split())
+        self.assertEqual(status, 0, peak.stderr)
+        self.assertLess(kilobytes, 400_000)
+
     def test_distance_bins_and_unknown_paths(self):
         write_run(self.path("runs"), "a", self.flight.frames(2, 3), self.sample)
         doc = self.json_of("report", self.path("runs"), "--bin-length", "500")
@@ -363,7 +380,10 @@ class CompareTests(AnalysisTestCase):
         # undecided are folded away.
         self.assertIn(f"BASE {base}: 4 runs, 12 loops against NEW {new}: 4 runs, 12 loops", md)
         self.assertNotIn("run-1.csv", md)
-        self.assertIn("| 7 |", md.split("<details>")[0])
+        decided, undecided = md.split("<details>")
+        self.assertIn("| 7 |", decided)
+        self.assertIn("| 0 |", undecided)
+        self.assertNotIn("| 0 |", decided)
         self.assertIn("**slower**", md)
         self.check_pictures(self.path("pictures"), ["compare_along_path", "compare_top_view"])
         # The same output for the same input.
@@ -403,6 +423,11 @@ class CompareTests(AnalysisTestCase):
         doc = self.json_of("compare", base, new)
         self.assertEqual(doc["overall"]["verdict"], "same")
         self.assertNotIn("slower", [b["verdict"] for b in doc["bins"]])
+        # The least alpha still gives exact quantiles, and "same" does not
+        # depend on it.
+        result = self.qxcam("compare", base, new, "--alpha", "1e-12", "--json", "-")
+        self.assertEqual(result.stderr, "")
+        self.assertEqual(json.loads(result.stdout)["overall"]["verdict"], "same")
 
     def test_sides_flown_apart_or_runs_that_differ_get_a_caution(self):
         # The same machine: BASE's runs then NEW's, or the two interleaved.
@@ -491,6 +516,12 @@ args = dict(zip(sys.argv[1::2], sys.argv[2::2]))
 if "--pid-file" in args:
     with open(args["--pid-file"], "w") as f:
         f.write(str(os.getpid()))
+if "--signal-file" in args:
+    def noted(number, frame):
+        with open(args["--signal-file"], "w") as f:
+            f.write(f"signal {{number}}")
+        sys.exit(128 + number)
+    __import__("signal").signal(__import__("signal").SIGTERM, noted)
 if args.get("--fail"):
     print("the host could not start its renderer")
     sys.exit(int(args["--fail"]))
@@ -635,6 +666,21 @@ class AbTests(AnalysisTestCase):
         self.assertIn("--segments: there is no bin 40", result.stderr)
         self.assertEqual(result.stderr.count("qxcam ab: round"), 1)
 
+    def test_until_decided_stops_early_when_the_rest_cannot_be_decided(self):
+        # Within 0.1 % nothing is "same" at this noise in 16 rounds: a look
+        # before the last sees it and stops.
+        result = run("ab", "--base", self.sim(), "--new", self.sim(), "--rounds", "2",
+                     "--until-decided", "--max-rounds", "16", "--threshold", "0.1", "-o",
+                     self.path("ab"), "--json", "-")
+        self.assertEqual(result.returncode, 3, result.stderr)
+        doc = json.loads(result.stdout)
+        self.assertLess(doc["rounds"], 16)
+        self.assertEqual(doc["looks"]["stopped"],
+                         "what is still open cannot be decided within 16 rounds at this noise")
+        self.assertEqual(result.stderr.count("qxcam ab: round"), 4 * doc["rounds"])
+        for b in doc["bins"] + [doc["overall"]]:
+            self.assertEqual(b["needed"]["decidable"], False, b)
+
     def test_logs_follow_the_output_rule_and_placeholders_stay_in_the_command(self):
         # The log of run 1 is a link to a file with a second name: the file
         # the link names is replaced, not written over.
@@ -659,8 +705,10 @@ class AbTests(AnalysisTestCase):
     def test_a_signal_ends_the_host_too_and_leaves_no_part_run(self):
         folder = self.path("ab")
         pid_file = self.path("host.pid")
+        signal_file = self.path("host.signal")
         ab = subprocess.Popen([TOOL, "ab", "--base", self.host("--sleep", "60", "--pid-file",
-                                                               pid_file),
+                                                               pid_file, "--signal-file",
+                                                               signal_file),
                                "--new", self.host(), "-o", folder, "--path", self.sample],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         try:
@@ -678,6 +726,9 @@ class AbTests(AnalysisTestCase):
             if ab.poll() is None:
                 ab.kill()
         self.assertEqual(ab.returncode, -signal.SIGTERM)
+        # The host had the signal passed on, and ab waited for it to end.
+        with open(signal_file) as f:
+            self.assertEqual(f.read(), f"signal {int(signal.SIGTERM)}")
         with self.assertRaises(ProcessLookupError):
             os.kill(host, 0)
         self.assertFalse(os.path.exists(os.path.join(folder, "base", "run-1.csv")))

@@ -115,14 +115,14 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
                        const SampleOptions& sampling)
 {
     LoadedRuns loaded;
-    ProvenanceFinder finder;
     std::vector<const RunData*> all;
     std::vector<RunData*> mutableRuns;
-    for (const std::vector<std::string>& arguments : sides) {
-        RunSet side;
-        side.runs = ReadRuns(arguments, options, finder);
-        loaded.sides.push_back(std::move(side));
-    }
+    // The sides are read side by side, each with a finder of its own.
+    loaded.sides.resize(sides.size());
+    ForEachParallel(sides.size(), [&](std::size_t s) {
+        ProvenanceFinder finder;
+        loaded.sides[s].runs = ReadRuns(sides[s], options, finder);
+    });
     // Each run by its side and index, in order.
     std::vector<std::pair<std::size_t, std::size_t>> order;
     for (std::size_t s = 0; s < loaded.sides.size(); ++s)
