@@ -27,7 +27,7 @@ SPEED = 600.0
 
 def knot_distances(qxcam, path_file):
     """The knots' distances along the loop, as `qxcam info` gives them."""
-    info = json.loads(subprocess.run([qxcam, "info", path_file, "--json"], check=True,
+    info = json.loads(subprocess.run([qxcam, "info", path_file, "--json", "-"], check=True,
                                      capture_output=True, text=True).stdout)
     return [k["distance"] for k in info["knots"]]
 

@@ -645,6 +645,8 @@ class AbTests(AnalysisTestCase):
                              "--rounds", str(rounds), "-o", self.path("ab-" + verdict),
                              "--json", "-")
                 self.assertEqual(result.returncode, status, result.stderr)
+                # Every run's stats JSON is found, written after the first.
+                self.assertNotIn("warning", result.stderr)
                 doc = json.loads(result.stdout)
                 self.assertEqual(doc["overall"]["verdict"], verdict)
                 self.assertEqual(doc["verdict"], verdict)

@@ -13,7 +13,7 @@
 //   "bootstrap_resamples": null,                    // no resampling: intervals are Student's t
 //   "level": 0.95,                                  // of the intervals
 //   "path": {"name", "file", "hash", "length", "bins"},
-//   "overall": {...a bin's fields without "segment", "from", "to", "p_raw"...},
+//   "overall": {...a bin's fields without "segment", "from" and "to"...},
 //   "bins": [{"segment", "from", "to", "base_ms", "new_ms", "ratio", "ci", "p", "p_raw",
 //             "verdict", "loops": {"base", "new"}, "loops_needed",
 //             "unit": "runs"|"loops"|"run pairs", "units": {"base", "new"}, "df",

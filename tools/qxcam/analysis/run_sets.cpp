@@ -178,7 +178,10 @@ RunCollector::RunCollector(const RunOptions& options, const WarmupRule& warmup, 
 
 void RunCollector::Add(std::size_t side, const std::string& csv, double started, int round)
 {
-    std::vector<RunData> read = ReadRuns({csv}, options_, finder_);
+    // A finder of its own: one that read the folder before this run's stats
+    // JSON was written would not know it.
+    ProvenanceFinder finder;
+    std::vector<RunData> read = ReadRuns({csv}, options_, finder);
     RunData& run = read.front();
     const bool firstRun = !loaded_.path.known;
     if (firstRun) {

@@ -56,7 +56,8 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
 // Runs added one at a time, as qxcam ab writes them: each is read, placed
 // and sampled at once (so a run that cannot be read or placed stops ab as
 // soon as it is written) and only its loop samples, provenance and name are
-// kept. Every run must fly the path of the first.
+// kept. Every run must fly the path of the first. Its provenance is looked
+// up afresh for each run, the stats JSON files of its folder read again.
 class RunCollector {
   public:
     RunCollector(const RunOptions& options, const WarmupRule& warmup, Metric metric, int sides);
@@ -72,7 +73,6 @@ class RunCollector {
     RunOptions options_;
     WarmupRule warmup_;
     Metric metric_;
-    ProvenanceFinder finder_;
     LoadedRuns loaded_;
     RunData first_; // the first run, without its frames: the path every run must fly
     double origin_ = 0.0;
