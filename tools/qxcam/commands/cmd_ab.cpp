@@ -255,6 +255,9 @@ int RunAb(const AbOptions& options)
     std::size_t look = 0;
     for (int rounds = 1;; ++rounds) {
         for (int k = 0; k < 4; ++k) {
+            // A signal that came while the last run was read starts no other.
+            if (SignalForwarding::Received() != 0)
+                signals.EndBy(SignalForwarding::Received());
             const Side& side = sides[order[k]];
             ++run;
             const std::string what =
