@@ -2,8 +2,9 @@
 """What a machine that drifts does to a comparison, taken two ways.
 
 BASE and NEW are the same headless viewer run, so every verdict but "same"
-or "unknown" is false. A CPU hog (one busy process per processor) stands
-for the neighbour that slows a shared machine down part of the way:
+or "unknown" is false. A CPU hog (two busy processes on the two processors
+the viewer is pinned to) stands for the neighbour that slows a shared
+machine down part of the way:
 
   A then B   all BASE runs first, then all NEW runs with the hog running;
              `qxcam compare` of the two folders.
@@ -17,7 +18,6 @@ slower or faster, and the spread the pairing removed.
 """
 
 import json
-import multiprocessing
 import os
 import shutil
 import subprocess
@@ -26,23 +26,32 @@ import time
 
 LOOPS, SPEED, SIZE = 3, 600, "320x180"
 HOG_LIMIT_SECONDS = 900  # the hog ends by itself should this script die
+CPUS = ",".join(str(c) for c in sorted(os.sched_getaffinity(0))[:2])
+ENV = dict(os.environ, LP_NUM_THREADS="2")
+
+
+def words(viewer, csv):
+    return ["taskset", "-c", CPUS, viewer, "--headless", "--path", "sample", "--loops",
+            str(LOOPS), "--speed", str(SPEED), "--size", SIZE, "--frames-csv", csv,
+            "--stats-json", csv + ".json"]
 
 
 def host(viewer):
-    return (f"'{viewer}' --headless --path sample --loops {LOOPS} --speed {SPEED} --size {SIZE} "
-            "--frames-csv {csv} --stats-json {csv}.json")
+    return " ".join(f"'{w}'" if "{" not in w else w for w in words(viewer, "{csv}"))
 
 
 class Hog:
-    """One busy process per processor, ended by stop() (or their limit)."""
+    """Two busy processes on the viewer's processors, ended by stop() (or
+    their limit)."""
 
     def __init__(self):
         self.processes = []
 
     def start(self):
         spin = f"import time\nend = time.time() + {HOG_LIMIT_SECONDS}\nwhile time.time() < end: pass"
-        for _ in range(multiprocessing.cpu_count()):
-            self.processes.append(subprocess.Popen([sys.executable, "-c", spin]))
+        for _ in range(2):
+            self.processes.append(
+                subprocess.Popen(["taskset", "-c", CPUS, sys.executable, "-c", spin]))
 
     def stop(self):
         for p in self.processes:
@@ -52,9 +61,8 @@ class Hog:
 
 
 def fly(viewer, csv):
-    command = [viewer, "--headless", "--path", "sample", "--loops", str(LOOPS), "--speed",
-               str(SPEED), "--size", SIZE, "--frames-csv", csv, "--stats-json", csv + ".json"]
-    subprocess.run(command, check=True, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    subprocess.run(words(viewer, csv), check=True, stdout=subprocess.DEVNULL,
+                   stderr=subprocess.DEVNULL, env=ENV)
 
 
 def summary(doc):
@@ -88,7 +96,8 @@ def main():
         folder = os.path.join(work, "ab")
         ab = subprocess.Popen([qxcam, "ab", "--base", host(viewer), "--new", host(viewer),
                                "--rounds", str(rounds), "-o", folder, "--json", "-"],
-                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+                              stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True,
+                              env=ENV)
         while ab.poll() is None:
             done = sum(len([n for n in os.listdir(os.path.join(folder, s)) if n.endswith(".csv")])
                        for s in ("base", "new") if os.path.isdir(os.path.join(folder, s)))
@@ -99,8 +108,8 @@ def main():
     finally:
         hog.stop()
     paired = json.loads(out)
-    print(f"{rounds} rounds of runs of {LOOPS} loops (speed {SPEED}, {SIZE}); the hog: "
-          f"{multiprocessing.cpu_count()} busy processes")
+    print(f"{rounds} rounds of runs of {LOOPS} loops (speed {SPEED}, {SIZE}, on processors "
+          f"{CPUS}); the hog: 2 busy processes there")
     print(f"  A then B, compare (exit {plain.returncode}): {summary(json.loads(plain.stdout))}")
     print(f"  interleaved, ab  (exit {ab.returncode}): {summary(paired)}")
     print(f"  the pairing removed {100 * paired['spread']['removed']:.0f} % of the spread "

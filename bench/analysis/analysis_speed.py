@@ -1,10 +1,10 @@
 #!/usr/bin/env python3
-"""How long qxcam report and compare take on long runs.
+"""How long qxcam report takes on long runs (compare_speed.py times
+compare beside its reference).
 
 Writes runs of 250 000, 1 000 000 and 2 000 000 frames flown over the
 sample flight (the viewer's columns, with the stats JSON that names the
-path), then times `qxcam report` of one run and `qxcam compare` of two
-(with the bootstrap of every bin) five times each and prints the medians
+path), then times `qxcam report` of each five times and prints the medians
 and the time per frame, which stays flat when the work is linear in the
 frames.
 
@@ -90,17 +90,10 @@ def main():
     for frames in SIZES:
         folder = os.path.join(work, str(frames))
         os.makedirs(os.path.join(folder, "base"), exist_ok=True)
-        os.makedirs(os.path.join(folder, "new"), exist_ok=True)
         base, loops = write_run(os.path.join(folder, "base"), "run", frames, knots, path_file, 1)
-        new, _ = write_run(os.path.join(folder, "new"), "run", frames, knots, path_file, 2,
-                           slow_segment=7)
-        for name, command, count in (
-            ("report", [qxcam, "report", base], frames),
-            ("compare", [qxcam, "compare", base, new], 2 * frames),
-        ):
-            med, lo, hi = median_seconds(command)
-            print(f"{frames:>10} {loops:>6} {name:<8} {med:>9.3f} {lo:>7.3f}-{hi:<7.3f} "
-                  f"{med / count * 1e9:>9.0f}")
+        med, lo, hi = median_seconds([qxcam, "report", base])
+        print(f"{frames:>10} {loops:>6} {'report':<8} {med:>9.3f} {lo:>7.3f}-{hi:<7.3f} "
+              f"{med / frames * 1e9:>9.0f}")
 
 
 if __name__ == "__main__":

@@ -37,6 +37,9 @@ TEST(HostCommand, PlaceholdersAreFilledInEveryWord)
     EXPECT_FALSE(HasPlaceholder({"viewer"}, "{csv}"));
     EXPECT_EQ(FillCommand(words, "/runs/a b.csv", 7),
               (std::vector<std::string>{"viewer", "--frames-csv=/runs/a b.csv", "--tag", "r7-7"}));
+    // What a placeholder is filled with is never filled in turn.
+    EXPECT_EQ(FillCommand({"{csv}", "{run}{csv}"}, "/ab{run}/run-3.csv", 3),
+              (std::vector<std::string>{"/ab{run}/run-3.csv", "3/ab{run}/run-3.csv"}));
 }
 
 TEST(HostCommand, RunsTheProgramWithItsOutputInTheLog)

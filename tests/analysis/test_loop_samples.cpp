@@ -2,16 +2,18 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "analysis_fixtures.h"
 
 namespace {
 
-std::vector<LoopSample> Sample(const RunData& run, const FlightPath& path, const char* warmup)
+std::vector<LoopSample> Sample(const RunData& run, const FlightPath& path, const char* warmup,
+                               Metric metric = Metric::Median)
 {
     const AnalysedRun analysed = AnalyseRun(run, path, ParseWarmup(warmup));
-    return SampleLoops(analysed, path.bins, 4);
+    return SampleLoops(analysed, path.bins, 4, metric);
 }
 
 TEST(LoopSamples, OneMedianPerLoopAndBinAndTheLoopsMean)
@@ -29,10 +31,101 @@ TEST(LoopSamples, OneMedianPerLoopAndBinAndTheLoopsMean)
         EXPECT_EQ(s.run, 4u);
         EXPECT_EQ(s.loop, loop);
         for (int bin = 0; bin < 4; ++bin)
-            EXPECT_DOUBLE_EQ(s.binMedianMs[static_cast<std::size_t>(bin)], 10.0 * (loop + 1) + bin);
+            EXPECT_DOUBLE_EQ(BinValue(s, static_cast<std::size_t>(bin)), 10.0 * (loop + 1) + bin);
         // The mean of all 12 frames: 4 of them 100 ms longer.
         EXPECT_NEAR(s.meanMs, 10.0 * (loop + 1) + 1.5 + 100.0 / 3.0, 1e-9);
+        EXPECT_DOUBLE_EQ(s.overall, s.meanMs); // the median's overall is the loop's mean
+        // The loop begins after the frames of the loops before it.
+        const double before =
+            loop == 0 ? 0.0
+                      : loop * 12 * 10.0 + 12 * 5.0 * loop * (loop - 1) + loop * (18.0 + 400.0);
+        EXPECT_NEAR(s.startSeconds, before / 1000.0, 1e-12);
+        EXPECT_TRUE(std::isnan(s.wallSeconds));
+        EXPECT_EQ(s.round, -1);
     }
+    // Each loop names only the bins it has frames in.
+    EXPECT_EQ(loops[0].bins.size(), 4u);
+    EXPECT_EQ(loops[0].bins[1].frames, 3u);
+}
+
+TEST(LoopSamples, TheMetricOfEachLoopAndBin)
+{
+    // Two loops, 200 frames a segment: frame k takes k + 1 ms and the loop
+    // a tenth more in loop 1; segment 3 of loop 1 has only 99 frames.
+    const FlightPath path = SquarePath();
+    RunData run =
+        SquareRun(2, 200, [](int loop, int, int k) { return (k + 1) * (1.0 + loop / 10.0); });
+    run.columns.frameMs.resize(run.columns.frameMs.size() - 101);
+    run.columns.distance.resize(run.columns.distance.size() - 101);
+    struct Case {
+        Metric metric;
+        double bin, overall; // of loop 0, segment 0 and overall
+    };
+    // Frames 1..200 ms: median 100.5; p99 rank 198; the slowest 2 average
+    // 199.5; the mean 100.5. The loop's 800 frames: p99 rank 792 of four
+    // copies of 1..200 is 198, the slowest 8 are 200, 200, 200, 200 and four
+    // of 199.
+    const std::vector<Case> table = {
+        {Metric::Median, 100.5, 100.5},
+        {Metric::P99, 198.0, 198.0},
+        {Metric::Low1, 199.5, 199.5},
+        {Metric::Mean, 100.5, 100.5},
+    };
+    for (const Case& c : table) {
+        SCOPED_TRACE(MetricName(c.metric));
+        const std::vector<LoopSample> loops = Sample(run, path, "none", c.metric);
+        ASSERT_EQ(loops.size(), 2u);
+        EXPECT_DOUBLE_EQ(BinValue(loops[0], 0), c.bin);
+        EXPECT_DOUBLE_EQ(loops[0].overall, c.overall);
+        EXPECT_NEAR(BinValue(loops[1], 0), c.bin * 1.1, c.bin * 1e-12);
+        // 99 frames are too few for a tail, never for a median or a mean.
+        EXPECT_EQ(loops[1].bins[3].frames, 99u);
+        EXPECT_EQ(std::isnan(BinValue(loops[1], 3)), MetricMinFrames(c.metric) > 1);
+    }
+}
+
+TEST(LoopSamples, MemoryFollowsTheFramesNotLoopsTimesBins)
+{
+    // A thousand loops of one frame each over 25,000 bins: one bin a loop.
+    FlightPath path = SquarePath();
+    path.bins = DistanceBins(path.knots, 0.016, "square");
+    RunData run;
+    for (int loop = 0; loop < 1000; ++loop) {
+        run.columns.frameMs.push_back(10.0);
+        run.columns.distance.push_back(loop * 400.0 + 123.4);
+    }
+    const std::vector<LoopSample> loops = Sample(run, path, "none");
+    ASSERT_EQ(loops.size(), 1000u);
+    for (const LoopSample& s : loops)
+        ASSERT_EQ(s.bins.size(), 1u);
+    EXPECT_EQ(loops[7].bins[0].bin, static_cast<std::uint32_t>(BinAt(path.bins, 123.4)));
+    EXPECT_TRUE(std::isnan(BinValue(loops[7], 0)));
+}
+
+TEST(LoopSamples, FramesOutOfOrderGiveTheSameSamples)
+{
+    // The same frames with the second loop's written before the first's:
+    // the same loops, bins and figures, each loop starting where its
+    // first frame in time does.
+    const FlightPath path = SquarePath();
+    const RunData ordered =
+        SquareRun(2, 3, [](int loop, int bin, int k) { return 10.0 + loop + bin * 0.5 + k * 0.1; });
+    RunData shuffled = ordered;
+    std::rotate(shuffled.columns.frameMs.begin(), shuffled.columns.frameMs.begin() + 12,
+                shuffled.columns.frameMs.end());
+    std::rotate(shuffled.columns.distance.begin(), shuffled.columns.distance.begin() + 12,
+                shuffled.columns.distance.end());
+    const std::vector<LoopSample> a = Sample(ordered, path, "none");
+    const std::vector<LoopSample> b = Sample(shuffled, path, "none");
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        EXPECT_EQ(a[i].loop, b[i].loop);
+        EXPECT_DOUBLE_EQ(a[i].meanMs, b[i].meanMs);
+        for (std::size_t bin = 0; bin < 4; ++bin)
+            EXPECT_DOUBLE_EQ(BinValue(a[i], bin), BinValue(b[i], bin));
+    }
+    EXPECT_DOUBLE_EQ(b[1].startSeconds, 0.0); // loop 1 flew first
+    EXPECT_NEAR(b[0].startSeconds, (12 * 11.0 + 4 * 0.3 + 3 * 3.0) / 1000.0, 1e-12);
 }
 
 TEST(LoopSamples, PartLoopsCountInTheirBinsOnly)
@@ -45,8 +138,8 @@ TEST(LoopSamples, PartLoopsCountInTheirBinsOnly)
     const std::vector<LoopSample> loops = Sample(run, path, "none");
     ASSERT_EQ(loops.size(), 3u);
     EXPECT_TRUE(std::isnan(loops[2].meanMs));
-    EXPECT_DOUBLE_EQ(loops[2].binMedianMs[1], 12.0);
-    EXPECT_TRUE(std::isnan(loops[2].binMedianMs[2]));
+    EXPECT_DOUBLE_EQ(BinValue(loops[2], 1), 12.0);
+    EXPECT_TRUE(std::isnan(BinValue(loops[2], 2)));
     EXPECT_DOUBLE_EQ(loops[1].meanMs, 11.0);
     // A warm-up of one loop leaves the first loop out altogether.
     const std::vector<LoopSample> warm = Sample(run, path, "1loop");
@@ -61,7 +154,7 @@ TEST(LoopSamples, UnplacedFramesAndUnknownPaths)
     run.columns.distance[0] = std::nan(""); // the writer could not place it
     const std::vector<LoopSample> loops = Sample(run, path, "none");
     ASSERT_EQ(loops.size(), 2u);
-    EXPECT_DOUBLE_EQ(loops[0].binMedianMs[0], 10.0);
+    EXPECT_DOUBLE_EQ(BinValue(loops[0], 0), 10.0);
     EXPECT_FALSE(std::isnan(loops[0].meanMs));
     const AnalysedRun unknown = AnalyseRun(run, FlightPath{}, ParseWarmup("none"));
     EXPECT_EQ(std::count(unknown.place.bin.begin(), unknown.place.bin.end(), -1),

@@ -84,7 +84,7 @@ TEST(ChangePoints, StudentTestMatchesSciPy)
     for (const auto& c : cases) {
         const std::string what =
             std::to_string(c.a.size()) + " against " + std::to_string(c.b.size());
-        const TTest t =
+        const SplitTTest t =
             StudentTest(MomentsOf(c.a.data(), c.a.size()), MomentsOf(c.b.data(), c.b.size()));
         ExpectReference(t.t, c.t, what + ": t");
         ExpectReference(t.p, c.p, what + ": p");
@@ -150,7 +150,7 @@ TEST(ChangePoints, ASplitLeavesTwoRunsASideAndPaysForItsCandidates)
     std::vector<double> before, after;
     for (std::size_t k = 0; k < points.size(); ++k)
         (k < 9 ? before : after).push_back(points[k][0]);
-    const TTest t =
+    const SplitTTest t =
         StudentTest(MomentsOf(before.data(), before.size()), MomentsOf(after.data(), after.size()));
     EXPECT_DOUBLE_EQ(s.p, std::min(1.0, 17.0 * t.p));
 }

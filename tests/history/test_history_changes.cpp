@@ -13,7 +13,7 @@ namespace {
 constexpr int kSegments = 16;
 
 HistoryChanges Changes(const SimulatedHistory& h, double alpha = 0.01, double threshold = 0.02,
-                       LoopMetric metric = LoopMetric::Median)
+                       Metric metric = Metric::Median)
 {
     return FindHistoryChanges(h.runs, h.paths, metric, DecisionRule{threshold, alpha});
 }
@@ -177,8 +177,8 @@ TEST(HistoryChanges, TheMetricChoosesTheFigure)
                 f.p99Ms *= 2.0;
                 f.low1Ms *= 2.0;
             }
-    const HistoryChanges median = Changes(history, 0.01, 0.02, LoopMetric::Median);
-    const HistoryChanges tail = Changes(history, 0.01, 0.02, LoopMetric::Low1);
+    const HistoryChanges median = Changes(history, 0.01, 0.02, Metric::Median);
+    const HistoryChanges tail = Changes(history, 0.01, 0.02, Metric::Low1);
     EXPECT_TRUE(median.changes.empty());
     ASSERT_EQ(tail.changes.size(), 1u);
     EXPECT_EQ(tail.changes.front().segment, 4);

@@ -45,9 +45,9 @@ TEST(RunSummaries, FiguresOfFrameTimes)
         EXPECT_DOUBLE_EQ(f.p99Ms, c.p99) << c.what;
         EXPECT_DOUBLE_EQ(f.low1Ms, c.low1) << c.what;
         EXPECT_NEAR(f.meanMs, c.mean, 1e-12) << c.what;
-        EXPECT_DOUBLE_EQ(FigureOf(f, LoopMetric::Median), c.median) << c.what;
-        EXPECT_DOUBLE_EQ(FigureOf(f, LoopMetric::P99), c.p99) << c.what;
-        EXPECT_DOUBLE_EQ(FigureOf(f, LoopMetric::Low1), c.low1) << c.what;
+        EXPECT_DOUBLE_EQ(FigureOf(f, Metric::Median), c.median) << c.what;
+        EXPECT_DOUBLE_EQ(FigureOf(f, Metric::P99), c.p99) << c.what;
+        EXPECT_DOUBLE_EQ(FigureOf(f, Metric::Low1), c.low1) << c.what;
     }
     std::vector<double> none;
     const FrameFigures empty = FiguresOf(none);
@@ -98,11 +98,11 @@ TEST(RunSummaries, LoopsAndSegmentsOfARun)
 
     // A run's level: the median over its loops; whole loops only for the
     // whole loop.
-    EXPECT_NEAR(RunLevel(s.loops, LoopMetric::Mean, -1), (11.95 + 12.95) / 2.0, 1e-12);
-    EXPECT_NEAR(RunLevel(s.loops, LoopMetric::Median, 1), Ms(1, 1, 0) + 0.45, 1e-12);
-    EXPECT_NEAR(RunLevel(s.loops, LoopMetric::Median, 3), (Ms(0, 3, 0) + Ms(1, 3, 0)) / 2 + 0.45,
+    EXPECT_NEAR(RunLevel(s.loops, Metric::Mean, -1), (11.95 + 12.95) / 2.0, 1e-12);
+    EXPECT_NEAR(RunLevel(s.loops, Metric::Median, 1), Ms(1, 1, 0) + 0.45, 1e-12);
+    EXPECT_NEAR(RunLevel(s.loops, Metric::Median, 3), (Ms(0, 3, 0) + Ms(1, 3, 0)) / 2 + 0.45,
                 1e-12);
-    EXPECT_TRUE(std::isnan(RunLevel({}, LoopMetric::Median, 0)));
+    EXPECT_TRUE(std::isnan(RunLevel({}, Metric::Median, 0)));
 }
 
 TEST(RunSummaries, TheWarmupIsLeftOut)
@@ -119,7 +119,7 @@ TEST(RunSummaries, TheWarmupIsLeftOut)
 
 TEST(RunSummaries, MetricNames)
 {
-    for (LoopMetric m : {LoopMetric::Median, LoopMetric::P99, LoopMetric::Low1, LoopMetric::Mean})
+    for (Metric m : {Metric::Median, Metric::P99, Metric::Low1, Metric::Mean})
         EXPECT_EQ(ParseMetric(MetricName(m)), m);
     EXPECT_THROW(ParseMetric("p95"), ToolError);
     EXPECT_THROW(ParseMetric(""), ToolError);

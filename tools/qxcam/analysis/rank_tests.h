@@ -1,6 +1,8 @@
-// Two-sample rank tests of whether two samples come from one distribution,
-// two-sided. Both are distribution-free; their p-values are exact for
-// small samples without ties.
+// The Mann-Whitney U test of whether two samples come from one
+// distribution, two-sided and distribution-free, its p exact for small
+// samples without ties. Its statistic over n m is the probability that a
+// value of x exceeds one of y (ties half): the effect size the comparisons
+// give.
 #ifndef QXCAM_ANALYSIS_RANK_TESTS_H
 #define QXCAM_ANALYSIS_RANK_TESTS_H
 
@@ -23,24 +25,5 @@ double NormalTwoSided(double z);
 // approximation with the tie correction of the variance and a continuity
 // correction of 0.5. An empty sample gives p = 1.
 TestResult MannWhitneyU(const std::vector<double>& x, const std::vector<double>& y);
-
-// Kolmogorov-Smirnov. The statistic is D, the largest gap between the two
-// empirical distribution functions (tied values step together). p is exact
-// (the lattice paths that leave the band |i/n - j/m| < D, counted) when
-// n * m <= 1000000; beyond, the Kolmogorov limit KolmogorovQ at
-// (sqrt(e) + 0.12 + 0.11 / sqrt(e)) * D with e = n m / (n + m). An empty
-// sample gives p = 1.
-TestResult KolmogorovSmirnov(const std::vector<double>& x, const std::vector<double>& y);
-
-// P(K > lambda) for the Kolmogorov distribution: 1 at lambda <= 0, falling
-// to 0.
-double KolmogorovQ(double lambda);
-
-// The smaller p of the two tests.
-double RankTestP(const std::vector<double>& x, const std::vector<double>& y);
-
-// The smallest p RankTestP can give for samples of n and m values: that of
-// two samples that do not overlap at all. 1 when either is empty.
-double SmallestRankTestP(std::size_t n, std::size_t m);
 
 #endif

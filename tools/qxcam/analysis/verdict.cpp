@@ -3,8 +3,6 @@
 #include <algorithm>
 #include <cmath>
 
-#include <boost/math/distributions/normal.hpp>
-
 const char* VerdictName(Verdict verdict)
 {
     switch (verdict) {
@@ -20,9 +18,9 @@ const char* VerdictName(Verdict verdict)
     return "unknown";
 }
 
-Verdict Decide(double p, const Interval& ci, bool reachable, const DecisionRule& rule)
+Verdict Decide(double p, const Interval& ci, bool tested, const DecisionRule& rule)
 {
-    if (!reachable || !std::isfinite(p) || !std::isfinite(ci.lo) || !std::isfinite(ci.hi))
+    if (!tested || std::isnan(p) || std::isnan(ci.lo) || std::isnan(ci.hi))
         return Verdict::Unknown;
     const double upper = 1.0 + rule.threshold;
     const double lower = 1.0 - rule.threshold;
@@ -35,29 +33,46 @@ Verdict Decide(double p, const Interval& ci, bool reachable, const DecisionRule&
     return Verdict::Unknown;
 }
 
-long SamplesNeeded(double logRatio, double unitSe, long current,
-                   const std::function<double(long)>& smallestP, double pFactor,
-                   const DecisionRule& rule)
+long UnitsNeeded(const NeededPlan& plan)
 {
-    long reach = 1;
-    while (reach < kMaxSamplesNeeded && pFactor * smallestP(reach) >= rule.alpha)
-        reach = reach < 64 ? reach + 1 : reach * 2;
-    double needed = static_cast<double>(std::max(reach, current + 1));
-    if (std::isfinite(unitSe) && std::isfinite(logRatio)) {
-        const boost::math::normal normal;
-        const double up = std::log1p(rule.threshold);
-        const double down = std::log1p(-rule.threshold);
-        const double lr = logRatio;
-        const double room = lr > up     ? lr - up
-                            : lr < down ? down - lr
-                                        : std::min(up - lr, lr - down);
-        const double z = boost::math::quantile(normal, 0.975);
-        needed = std::max(needed, std::ceil(std::pow(z * unitSe / room, 2.0)));
-        if (lr > up || lr < down) {
-            const double zTest = boost::math::quantile(normal, 1.0 - rule.alpha / (2.0 * pFactor)) +
-                                 boost::math::quantile(normal, 0.8);
-            needed = std::max(needed, std::ceil(std::pow(zTest * unitSe / lr, 2.0)));
-        }
+    const double e = plan.estimate;
+    const double up = plan.logScale ? std::log1p(plan.threshold) : plan.threshold;
+    const double down = plan.logScale ? std::log1p(-plan.threshold) : -plan.threshold;
+    if (!std::isfinite(e) || !plan.se || !plan.df)
+        return 0;
+    const bool beyond = e > up || e < down;
+    const double room = e > up ? e - up : e < down ? down - e : std::min(up - e, e - down);
+    if (!(room > 0.0))
+        return 0;
+    // Whether n units decide it: the more units, the narrower the interval
+    // and the smaller the quantiles, so the answer turns once, from no to
+    // yes, and is found by doubling and then halving the step.
+    const auto decides = [&](long n) {
+        const double se = plan.se(n);
+        const double df = plan.df(n);
+        if (!std::isfinite(se) || !(df > 0.0))
+            return false;
+        if (TQuantile(df, (1.0 - plan.level) / 2.0) * se > room)
+            return false;
+        return !beyond ||
+               (TQuantile(df, plan.alpha / 2.0) + TQuantile(df, 0.2)) * se <= std::fabs(e);
+    };
+    long lo = std::max(plan.current + 1, 2L); // the least n to try
+    if (lo > plan.cap)
+        return 0;
+    long hi = lo;
+    while (!decides(hi)) {
+        if (hi >= plan.cap)
+            return 0;
+        lo = hi + 1;
+        hi = std::min(plan.cap, hi * 2);
     }
-    return static_cast<long>(std::min(needed, static_cast<double>(kMaxSamplesNeeded)));
+    while (lo < hi) {
+        const long mid = lo + (hi - lo) / 2;
+        if (decides(mid))
+            hi = mid;
+        else
+            lo = mid + 1;
+    }
+    return hi;
 }

@@ -1,11 +1,12 @@
 // From a ratio, its interval and a p-value to a verdict a user can act on,
-// and how many more samples an undecided one would need.
+// and how many more units (rounds, runs or loops) an undecided one would
+// need.
 #ifndef QXCAM_ANALYSIS_VERDICT_H
 #define QXCAM_ANALYSIS_VERDICT_H
 
 #include <functional>
 
-#include "analysis/bootstrap.h"
+#include "analysis/student_t.h"
 
 enum class Verdict { Slower, Faster, Same, Unknown };
 
@@ -19,26 +20,35 @@ struct DecisionRule {
 
 // - slower: p < alpha and the interval lies wholly above 1 + threshold;
 // - faster: p < alpha and the interval lies wholly below 1 - threshold;
-// - same: the interval lies within 1 - threshold .. 1 + threshold;
-// - unknown otherwise, and whenever `reachable` is false (too few samples
-//   for the test to reach alpha at all) or a value is not finite.
-Verdict Decide(double p, const Interval& ci, bool reachable, const DecisionRule& rule);
+// - same: the interval lies within 1 - threshold .. 1 + threshold, its
+//   ends included;
+// - unknown otherwise, and whenever `tested` is false (too few units for a
+//   test) or a value is NaN. An interval that reaches +inf (a BASE of 0 ms)
+//   is beyond the threshold.
+Verdict Decide(double p, const Interval& ci, bool tested, const DecisionRule& rule);
 
-// The samples that would decide an unknown verdict, estimated from what was
-// seen: the smallest n at which
-// - the smallest p the test can give, times `pFactor` (the bins' Holm
-//   factor, 1 overall), is below alpha;
-// - the 95 % interval, of half width 1.96 * unitSe / sqrt(n) in log ratio,
-//   fits between the observed log ratio and the nearer edge of the
-//   threshold band that would decide it;
-// - for a ratio outside the band, a test at alpha / pFactor would find the
-//   observed difference with 80 % power;
-// and at least current + 1. unitSe is the standard error of the log ratio
-// with one sample (NaN when the spread is unknown: then only the first
-// condition counts). At most kMaxSamplesNeeded.
-constexpr long kMaxSamplesNeeded = 1000000;
-long SamplesNeeded(double logRatio, double unitSe, long current,
-                   const std::function<double(long)>& smallestP, double pFactor,
-                   const DecisionRule& rule);
+// What the units needed are estimated from: the estimate (the log ratio,
+// or the relative change for figures compared in milliseconds) and how its
+// standard error and degrees of freedom fall with n units.
+struct NeededPlan {
+    double estimate = 0.0;
+    bool logScale = true;
+    std::function<double(long)> se; // standard error with n units
+    std::function<double(long)> df; // degrees of freedom with n units
+    long current = 0;               // the units there are
+    double alpha = 0.01;            // the level the p must reach (after Holm's factor and looks)
+    double level = 0.95;            // of the interval
+    double threshold = 0.02;
+    long cap = 100; // the most units that count
+};
+
+// The least n above `current` (and at most `cap`) with which, were the
+// estimate and the spread to stay as they are,
+// - for an estimate beyond the threshold: the interval clears the
+//   threshold and a test at `alpha` finds the difference with 80 % power;
+// - for one within: the interval fits inside the threshold band;
+// 0 when no n up to the cap does (an estimate right on the threshold never
+// does) or the spread is not known.
+long UnitsNeeded(const NeededPlan& plan);
 
 #endif

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include <CLI/CLI.hpp>
+#include <fmt/format.h>
 
 #include "analysis/comparison.h"
 #include "analysis/comparison_output.h"
@@ -53,7 +54,12 @@ void AddDecisionOptions(CLI::App* command, DecisionOptions& decision)
         ->capture_default_str();
     command
         ->add_option("--alpha", decision.alpha,
-                     "a difference needs a p-value below this (Holm-adjusted across bins)")
+                     "a difference needs a p-value below this (Holm-adjusted across the bins "
+                     "and the overall)")
+        ->capture_default_str();
+    command
+        ->add_option("--metric", decision.metric,
+                     "what each loop gives per segment: median, p99, low1 (the 1 % low) or mean")
         ->capture_default_str();
 }
 
@@ -75,9 +81,18 @@ DecisionRule ToDecisionRule(const DecisionOptions& decision)
 {
     if (!(decision.thresholdPct > 0.0 && decision.thresholdPct < 100.0))
         Fail("--threshold: give a percentage above 0 and below 100");
-    if (!(decision.alpha > 0.0 && decision.alpha < 1.0))
-        Fail("--alpha: give a level above 0 and below 1");
+    if (!(decision.alpha >= kLeastAlpha && decision.alpha < 1.0))
+        Fail(fmt::format("--alpha {:g}: give a level from {:g} up to, not including, 1",
+                         decision.alpha, kLeastAlpha));
     return {decision.thresholdPct / 100.0, decision.alpha};
+}
+
+CompareSettings ToCompareSettings(const DecisionOptions& decision)
+{
+    CompareSettings settings;
+    settings.rule = ToDecisionRule(decision);
+    settings.metric = ParseMetric(decision.metric);
+    return settings;
 }
 
 void CheckFindingsOutputs(const FindingsOutputs& outputs)

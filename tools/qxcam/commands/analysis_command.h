@@ -6,16 +6,15 @@
 #include <string>
 #include <vector>
 
+#include "analysis/comparison.h"
 #include "analysis/run_data.h"
 #include "analysis/verdict.h"
 
 namespace CLI {
 class App;
 }
-struct Comparison;
 struct FlightPath;
 struct SidesText;
-struct LoopSample;
 
 // The most --speed and --bin-length take.
 constexpr double kMaxRunSpeed = 1e9;
@@ -36,11 +35,16 @@ struct FindingsOutputs {
     std::string markdown;
 };
 
-// When a change counts (compare and ab).
+// What is compared and when a change counts (compare and ab).
 struct DecisionOptions {
     double thresholdPct = 2.0;
     double alpha = 0.01;
+    std::string metric = "median";
 };
+
+// The least --alpha: the quantiles a verdict needs stay exact down to it,
+// after Holm's factor and the looks.
+constexpr double kLeastAlpha = 1e-12;
 
 void AddRunDataOptions(CLI::App* command, RunDataOptions& data);
 void AddFindingsOutputs(CLI::App* command, FindingsOutputs& outputs);
@@ -51,6 +55,7 @@ void AddDecisionOptions(CLI::App* command, DecisionOptions& decision);
 // The checks, each throwing ToolError naming the option that is out of range.
 RunOptions ToRunOptions(const RunDataOptions& data);
 DecisionRule ToDecisionRule(const DecisionOptions& decision);
+CompareSettings ToCompareSettings(const DecisionOptions& decision);
 void CheckFindingsOutputs(const FindingsOutputs& outputs);
 
 // A comparison's pictures (into `pictures` unless it is empty), JSON,

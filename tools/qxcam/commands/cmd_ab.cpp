@@ -16,6 +16,7 @@
 #include "analysis/comparison.h"
 #include "analysis/comparison_output.h"
 #include "analysis/host_command.h"
+#include "analysis/looks.h"
 #include "analysis/run_sets.h"
 #include "commands/analysis_command.h"
 #include "commands/command.h"
@@ -26,11 +27,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// The most rounds ab takes: 4 million runs.
+constexpr int kMostRounds = 1000000;
+// How far an estimate of the rounds needed goes without --until-decided.
+constexpr long kNeededCap = 100;
+
 struct AbOptions {
     std::string baseCommand, newCommand;
     int rounds = 2;
     bool untilDecided = false;
     int maxRounds = 10;
+    std::string segments = "all";
     RunDataOptions data;
     FindingsOutputs outputs;
     DecisionOptions decision;
@@ -44,10 +51,53 @@ struct Side {
     std::vector<std::string> words;
 };
 
+// The options, checked before anything runs.
+struct AbPlan {
+    RunOptions run;
+    WarmupRule warmup;
+    CompareSettings settings;
+    AskedBins asked;
+    std::vector<int> looks; // the rounds after which to look
+    int maxRounds = 0;
+    std::string dir;
+};
+
+AbPlan CheckOptions(const AbOptions& options, Side (&sides)[2])
+{
+    AbPlan plan;
+    plan.run = ToRunOptions(options.data);
+    plan.warmup = ParseWarmup(options.data.warmup);
+    plan.settings = ToCompareSettings(options.decision);
+    CheckFindingsOutputs(options.outputs);
+    for (const auto& [value, option] : {std::pair<int, const char*>{options.rounds, "--rounds"},
+                                        {options.maxRounds, "--max-rounds"}})
+        if (value < 1 || value > kMostRounds)
+            Fail(fmt::format("{} {}: give from 1 to {} rounds", option, value, kMostRounds));
+    plan.maxRounds = options.untilDecided ? options.maxRounds : options.rounds;
+    if (plan.maxRounds < options.rounds)
+        Fail(fmt::format("--max-rounds {}: fewer than --rounds {}", options.maxRounds,
+                         options.rounds));
+    plan.asked = ParseAskedBins(options.segments);
+    plan.looks = options.untilDecided ? LookRounds(options.rounds, plan.maxRounds)
+                                      : std::vector<int>{options.rounds};
+    plan.settings.looks = static_cast<int>(plan.looks.size());
+    plan.settings.neededCap = options.untilDecided ? plan.maxRounds : kNeededCap;
+    sides[0].words = SplitCommand(options.baseCommand, "--base");
+    sides[1].words = SplitCommand(options.newCommand, "--new");
+    for (const Side& side : sides)
+        if (!HasPlaceholder(side.words, "{csv}"))
+            Fail(std::string(side.option) +
+                 ": the command has no {csv}; it must write the run's frames CSV there");
+    plan.dir = options.runsFolder.empty() ? "qxcam-ab" : options.runsFolder;
+    return plan;
+}
+
 struct Progress {
     std::chrono::steady_clock::time_point start = std::chrono::steady_clock::now();
     bool terminal = isatty(STDERR_FILENO) == 1;
     bool shown = false; // a status line stands on the terminal
+    double runSeconds = 0.0;
+    int runs = 0;
 
     double Elapsed() const
     {
@@ -56,7 +106,8 @@ struct Progress {
     static std::string Clock(double seconds)
     {
         const long s = std::lround(seconds);
-        return fmt::format("{}:{:02}", s / 60, s % 60);
+        return s >= 3600 ? fmt::format("{}:{:02}:{:02}", s / 3600, s / 60 % 60, s % 60)
+                         : fmt::format("{}:{:02}", s / 60, s % 60);
     }
     // On a terminal one line, rewritten before each run; elsewhere a line
     // after each run.
@@ -69,12 +120,16 @@ struct Progress {
         std::fflush(stderr);
         shown = true;
     }
-    void After(const std::string& what, double runSeconds, double left)
+    // `left` runs may still come: the estimate is of the most time left.
+    void After(const std::string& what, double seconds, long left, bool upTo)
     {
+        runSeconds += seconds;
+        ++runs;
         if (terminal)
             return;
-        std::fprintf(stderr, "qxcam ab: %s done in %.1f s; %s elapsed, about %s left\n",
-                     what.c_str(), runSeconds, Clock(Elapsed()).c_str(), Clock(left).c_str());
+        std::fprintf(stderr, "qxcam ab: %s done in %.1f s; %s elapsed, %s%s left\n", what.c_str(),
+                     seconds, Clock(Elapsed()).c_str(), upTo ? "at most about " : "about ",
+                     Clock(runSeconds / runs * static_cast<double>(left)).c_str());
     }
     void Clear()
     {
@@ -112,77 +167,59 @@ bool HasBytes(const std::string& file)
     return !ec && size > 0;
 }
 
-int RunAb(const AbOptions& options)
+// Flies run `run` of a side and returns its frames CSV. A run that fails
+// stops ab with one line; a signal to ab is passed on to the host, and
+// once it is done its part CSV is removed and ab ends by that signal.
+std::string FlyRun(const Side& side, int run, const std::string& dir, SignalForwarding& signals,
+                   double* seconds)
 {
-    const RunOptions runOptions = ToRunOptions(options.data);
-    const WarmupRule warmup = ParseWarmup(options.data.warmup);
-    const DecisionRule rule = ToDecisionRule(options.decision);
-    CheckFindingsOutputs(options.outputs);
-    if (options.rounds < 1)
-        Fail("--rounds " + std::to_string(options.rounds) + ": at least 1 round is needed");
-    const int maxRounds = options.untilDecided ? options.maxRounds : options.rounds;
-    if (maxRounds < options.rounds)
-        Fail(fmt::format("--max-rounds {}: fewer than --rounds {}", options.maxRounds,
-                         options.rounds));
-    Side sides[2] = {{"BASE", "--base", "base", SplitCommand(options.baseCommand, "--base")},
-                     {"NEW", "--new", "new", SplitCommand(options.newCommand, "--new")}};
-    for (const Side& side : sides)
-        if (!HasPlaceholder(side.words, "{csv}"))
-            Fail(std::string(side.option) +
-                 ": the command has no {csv}; it must write the run's frames CSV there");
-    const std::string dir = options.runsFolder.empty() ? "qxcam-ab" : options.runsFolder;
-    CheckFolder(dir);
-
-    // Each round: BASE NEW NEW BASE. Run files are numbered in the order
-    // they were flown.
-    const int order[4] = {0, 1, 1, 0};
-    std::vector<std::string> runFiles[2];
-    Progress progress;
-    int run = 0;
-    int rounds = 0;
-    double runTime = 0.0;
-    Comparison comparison;
-    LoadedRuns loaded;
-    while (true) {
-        for (int k = 0; k < 4; ++k) {
-            const Side& side = sides[order[k]];
-            ++run;
-            const fs::path folder = fs::path(dir) / side.folder;
-            const std::string csv = (folder / fmt::format("run-{}.csv", run)).string();
-            const std::string log = (folder / fmt::format("run-{}.log", run)).string();
-            // The rounds planned so far: the first N, then one at a time.
-            const int planned = std::max(options.rounds, rounds + 1);
-            const std::string what = fmt::format("round {}/{}, run {}/{} ({})", rounds + 1, planned,
-                                                 run, 4 * planned, side.name);
-            progress.Before(what);
-            const HostRun host = RunHost(FillCommand(side.words, AbsolutePath(csv), run), log);
-            progress.Clear();
-            const std::string name = fmt::format("run {} ({})", run, side.name);
-            if (!host.started)
-                Fail(fmt::format("{}: cannot start {}: {}; see {}", name, side.words.front(),
-                                 host.error, log));
-            if (host.exitStatus != 0)
-                Fail(host.signal != 0
-                         ? fmt::format("{} was ended by signal {}; see {}", name, host.signal, log)
-                         : fmt::format("{} failed with exit status {}; see {}", name,
-                                       host.exitStatus, log));
-            if (!HasBytes(csv))
-                Fail(fmt::format("{} wrote no frames CSV to {}; see {}", name, csv, log));
-            runFiles[order[k]].push_back(csv);
-            runTime += host.seconds;
-            progress.After(what, host.seconds, runTime / run * std::max(0, 4 * planned - run));
-        }
-        ++rounds;
-        if (rounds < options.rounds)
-            continue;
-        loaded = LoadRunSets({runFiles[0], runFiles[1]}, runOptions, warmup, true);
-        const std::vector<LoopPair> pairs =
-            PairRoundLoops(loaded.sides[0].loops, loaded.sides[1].loops);
-        comparison = ComparePairs(pairs, rounds, loaded.path.bins, rule);
-        if (!options.untilDecided || !AnyUndecided(comparison) || rounds >= maxRounds)
-            break;
+    const fs::path folder = fs::path(dir) / side.folder;
+    const std::string csv = (folder / fmt::format("run-{}.csv", run)).string();
+    const std::string log = (folder / fmt::format("run-{}.log", run)).string();
+    const HostRun host = RunHost(FillCommand(side.words, AbsolutePath(csv), run), log);
+    if (host.interrupted != 0) {
+        std::error_code ec;
+        fs::remove(csv, ec);
+        signals.EndBy(host.interrupted);
     }
+    const std::string name = fmt::format("run {} ({})", run, side.name);
+    if (!host.started)
+        Fail(fmt::format("{}: cannot start {}: {}; see {}", name, side.words.front(), host.error,
+                         log));
+    if (host.exitStatus != 0)
+        Fail(
+            host.signal != 0
+                ? fmt::format("{} was ended by signal {}; see {}", name, host.signal, log)
+                : fmt::format("{} failed with exit status {}; see {}", name, host.exitStatus, log));
+    if (!HasBytes(csv))
+        Fail(fmt::format("{} wrote no frames CSV to {}; see {}", name, csv, log));
+    *seconds = host.seconds;
+    return csv;
+}
 
+double Now()
+{
+    return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch())
+        .count();
+}
+
+// The comparison of the rounds so far, at a look.
+Comparison Look(RunCollector& collector, int rounds, const AbPlan& plan)
+{
+    LoadedRuns& loaded = collector.Loaded();
+    const std::vector<LoopPair> pairs =
+        PairRoundLoops(loaded.sides[0].loops, loaded.sides[1].loops);
+    Comparison c = ComparePairs(pairs, rounds, loaded.path.bins, plan.settings);
+    if (plan.looks.size() > 1) {
+        c.lookRounds = plan.looks;
+        c.maxRounds = plan.maxRounds;
+    }
+    return c;
+}
+
+void WriteSummary(const Comparison& comparison, LoadedRuns& loaded, const AbOptions& options,
+                  const std::string& dir)
+{
     const RunSet& base = loaded.sides[0];
     const RunSet& fresh = loaded.sides[1];
     const SidesText sidesText{SideText(base.runs, base.loops.size()),
@@ -199,6 +236,63 @@ int RunAb(const AbOptions& options)
     std::vector<std::string> warnings = ProvenanceDifferences(base, fresh);
     warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());
     PrintWarnings(warnings);
+}
+
+int RunAb(const AbOptions& options)
+{
+    Side sides[2] = {{"BASE", "--base", "base", {}}, {"NEW", "--new", "new", {}}};
+    const AbPlan plan = CheckOptions(options, sides);
+    CheckFolder(plan.dir);
+    SignalForwarding signals;
+    RunCollector collector(plan.run, plan.warmup, plan.settings.metric, 2);
+
+    // Each round: BASE NEW NEW BASE. Run files are numbered in the order
+    // they were flown.
+    const int order[4] = {0, 1, 1, 0};
+    Progress progress;
+    int run = 0;
+    Comparison comparison;
+    std::size_t look = 0;
+    for (int rounds = 1;; ++rounds) {
+        for (int k = 0; k < 4; ++k) {
+            // A signal that came while the last run was read starts no other.
+            if (SignalForwarding::Received() != 0)
+                signals.EndBy(SignalForwarding::Received());
+            const Side& side = sides[order[k]];
+            ++run;
+            const std::string what =
+                fmt::format("round {}/{}, run {}/{} ({})", rounds, plan.maxRounds, run,
+                            4L * plan.maxRounds, side.name);
+            progress.Before(what);
+            const double started = Now();
+            double seconds = 0.0;
+            const std::string csv = FlyRun(side, run, plan.dir, signals, &seconds);
+            progress.Clear();
+            progress.After(what, seconds, 4L * plan.maxRounds - run, plan.looks.size() > 1);
+            collector.Add(static_cast<std::size_t>(order[k]), csv, started, rounds - 1);
+            if (run == 1)
+                CheckAskedBins(plan.asked, collector.Loaded().path.bins.bins.size());
+        }
+        if (rounds < plan.looks[look])
+            continue;
+        comparison = Look(collector, rounds, plan);
+        if (plan.looks.size() == 1)
+            break;
+        if (AskedDecided(comparison, plan.asked))
+            comparison.stopped = "every bin asked for is decided";
+        else if (rounds >= plan.maxRounds)
+            comparison.stopped = "the most rounds are flown";
+        else if (AskedUndecidable(comparison, plan.asked))
+            comparison.stopped = fmt::format("what is still open cannot be decided within {} "
+                                             "rounds at this noise",
+                                             plan.maxRounds);
+        if (!comparison.stopped.empty())
+            break;
+        ++look;
+    }
+    if (SignalForwarding::Received() != 0)
+        signals.EndBy(SignalForwarding::Received());
+    WriteSummary(comparison, collector.Loaded(), options, plan.dir);
     return ExitStatus(comparison);
 }
 
@@ -215,10 +309,16 @@ Command AddAb(CLI::App& app)
         ->required();
     command->add_option("--new", options->newCommand, "the same for NEW")->required();
     command->add_option("--rounds", options->rounds, "rounds to run")->capture_default_str();
-    command->add_flag("--until-decided", options->untilDecided,
-                      "add rounds while the overall or a bin is unknown");
+    CLI::Option* until = command->add_flag(
+        "--until-decided", options->untilDecided,
+        "add rounds until the bins asked for are decided, looking at 2, 4, 8... times --rounds");
     command->add_option("--max-rounds", options->maxRounds, "at most this many rounds")
         ->capture_default_str();
+    command
+        ->add_option("--segments", options->segments,
+                     "the bins --until-decided waits for: numbers, overall, or all")
+        ->capture_default_str()
+        ->needs(until);
     AddRunDataOptions(command, options->data);
     AddFindingsOutputs(command, options->outputs);
     command

@@ -1,7 +1,10 @@
-// qxcam compare: BASE against NEW, loop by loop, per bin of the path and
-// overall, with a verdict and an exit status a CI job can act on.
+// qxcam compare: BASE against NEW, loop by loop and run by run, per bin of
+// the path and overall, with a verdict and an exit status a CI job can act
+// on.
+#include <filesystem>
 #include <memory>
 #include <string>
+#include <system_error>
 
 #include <CLI/CLI.hpp>
 
@@ -22,16 +25,31 @@ struct CompareOptions {
     DecisionOptions decision;
 };
 
+// The same runs on both sides can only be "the same": a typo, not a test.
+void RefuseSameSides(const std::string& base, const std::string& fresh)
+{
+    std::error_code ec;
+    if (std::filesystem::equivalent(base, fresh, ec))
+        FailFile(fresh, "is BASE as well; compare the runs of one side against another's");
+}
+
 int RunCompare(const CompareOptions& options)
 {
     const RunOptions runOptions = ToRunOptions(options.data);
     const WarmupRule warmup = ParseWarmup(options.data.warmup);
-    const DecisionRule rule = ToDecisionRule(options.decision);
+    const CompareSettings settings = ToCompareSettings(options.decision);
     CheckFindingsOutputs(options.outputs);
-    LoadedRuns loaded = LoadRunSets({{options.base}, {options.fresh}}, runOptions, warmup, true);
+    RefuseSameSides(options.base, options.fresh);
+    LoadedRuns loaded = LoadRunSets({{options.base}, {options.fresh}}, runOptions, warmup, true,
+                                    {settings.metric, false});
     const RunSet& base = loaded.sides[0];
     const RunSet& fresh = loaded.sides[1];
-    const Comparison comparison = CompareLoops(base.loops, fresh.loops, loaded.path.bins, rule);
+    const std::string shared = SharedRun(base, fresh);
+    if (!shared.empty())
+        FailFile(shared, "is on both sides, BASE and NEW; compare the runs of one side against "
+                         "another's");
+    Comparison comparison = CompareLoops(base.loops, fresh.loops, loaded.path.bins, settings);
+    comparison.sidesApart = SidesApartInTime(base.started, fresh.started);
     const SidesText sides{SideText(base.runs, base.loops.size()),
                           SideText(fresh.runs, fresh.loops.size())};
     WriteComparisonOutputs(comparison, loaded.path, sides, base.loops, fresh.loops, options.outputs,

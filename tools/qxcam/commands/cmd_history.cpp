@@ -37,7 +37,6 @@ struct HistoryOptions {
     std::string commit, branch, time, machine;
     RunDataOptions data;
     // changes and html
-    std::string metric = "median";
     DecisionOptions decision;
     std::string json;
     std::string since;
@@ -89,7 +88,7 @@ struct Found {
 
 Found FindChanges(const HistoryOptions& o)
 {
-    const LoopMetric metric = ParseMetric(o.metric);
+    const Metric metric = ParseMetric(o.decision.metric);
     const DecisionRule rule = ToDecisionRule(o.decision);
     HistoryStore store = HistoryStore::Open(o.db, false);
     Found found;
@@ -140,15 +139,6 @@ void AddDbOption(CLI::App* command, std::string& db)
         ->capture_default_str();
 }
 
-void AddAnalysisOptions(CLI::App* command, HistoryOptions& o)
-{
-    command
-        ->add_option("--metric", o.metric,
-                     "each loop's figure the levels are made of: median, p99, low1 or mean")
-        ->capture_default_str();
-    AddDecisionOptions(command, o.decision);
-}
-
 Command AddHistory(CLI::App& app)
 {
     auto o = std::make_shared<HistoryOptions>();
@@ -187,7 +177,7 @@ Command AddHistory(CLI::App& app)
         "changes", "The commits where the level of a segment (or the whole loop) moved; exit 1 "
                    "when one is slower");
     AddDbOption(o->changes, o->db);
-    AddAnalysisOptions(o->changes, *o);
+    AddDecisionOptions(o->changes, o->decision);
     o->changes->add_option("--json", o->json, "write JSON to this file (- for standard output)");
     o->changes->add_option("--since", o->since,
                            "report the changes at this commit and after it only");
@@ -195,7 +185,7 @@ Command AddHistory(CLI::App& app)
     o->html = history->add_subcommand("html", "The history as one self-contained HTML page");
     o->html->add_option("-o,--output", o->page, "the page to write")->required();
     AddDbOption(o->html, o->db);
-    AddAnalysisOptions(o->html, *o);
+    AddDecisionOptions(o->html, o->decision);
 
     return {history,
             [o] {

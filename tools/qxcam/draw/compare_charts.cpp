@@ -294,11 +294,11 @@ ComparePictures CollectComparePictures(const Comparison& comparison, const Fligh
     p.newLoops.resize(bins);
     for (std::size_t b = 0; b < bins; ++b) {
         for (const LoopSample& s : base)
-            if (std::isfinite(s.binMedianMs[b]))
-                p.baseLoops[b].push_back(s.binMedianMs[b]);
+            if (std::isfinite(BinValue(s, b)))
+                p.baseLoops[b].push_back(BinValue(s, b));
         for (const LoopSample& s : fresh)
-            if (std::isfinite(s.binMedianMs[b]))
-                p.newLoops[b].push_back(s.binMedianMs[b]);
+            if (std::isfinite(BinValue(s, b)))
+                p.newLoops[b].push_back(BinValue(s, b));
     }
     const BinComparison& o = comparison.overall;
     p.subtitle = comparison.paired

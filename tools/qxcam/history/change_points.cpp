@@ -115,9 +115,9 @@ Moments MomentsOf(const double* values, std::size_t count)
     return m;
 }
 
-TTest StudentTest(const Moments& a, const Moments& b)
+SplitTTest StudentTest(const Moments& a, const Moments& b)
 {
-    TTest t;
+    SplitTTest t;
     t.diff = b.mean - a.mean;
     t.df = a.n + b.n - 2.0;
     const auto squares = [](const Moments& m) {
@@ -159,7 +159,7 @@ Split BestSplit(const SeriesPoints& points, std::size_t from, std::size_t to)
     const std::vector<double> q = Divergence(values, splits);
     const std::size_t i =
         static_cast<std::size_t>(std::max_element(q.begin(), q.end()) - q.begin());
-    const TTest t = StudentTest(MomentsOf(values.data(), splits[i]),
+    const SplitTTest t = StudentTest(MomentsOf(values.data(), splits[i]),
                                 MomentsOf(values.data() + splits[i], n - splits[i]));
     best.point = at[i];
     best.candidates = splits.size();
@@ -197,7 +197,7 @@ std::vector<LevelChange> FindLevelChanges(const SeriesPoints& points, double lev
         const std::size_t split = offsets[at - from];
         const Moments a = MomentsOf(values.data(), split);
         const Moments b = MomentsOf(values.data() + split, values.size() - split);
-        const TTest t = StudentTest(a, b);
+        const SplitTTest t = StudentTest(a, b);
         const double half = t.se > 0.0 ? StudentQuantile(t.df, 0.975) * t.se : 0.0;
         LevelChange change;
         change.point = at;

@@ -52,7 +52,7 @@ struct Moments {
 };
 Moments MomentsOf(const double* values, std::size_t count);
 
-struct TTest {
+struct SplitTTest {
     double diff = 0.0; // mean of b less mean of a
     double se = 0.0;   // its standard error
     double df = 0.0;   // n_a + n_b - 2
@@ -63,7 +63,7 @@ struct TTest {
 // Student's two-sample t-test of b against a, with the variance pooled
 // (three values or more in all). Sides without spread give p 0 when their
 // means differ and 1 when they do not.
-TTest StudentTest(const Moments& a, const Moments& b);
+SplitTTest StudentTest(const Moments& a, const Moments& b);
 
 // The q quantile of Student's t with df degrees of freedom.
 double StudentQuantile(double df, double q);

@@ -37,7 +37,7 @@ namespace {
 // The points of one part of a series: per commit (in order) the levels of
 // its runs there.
 SegmentHistory CollectPart(const std::vector<const StoredRun*>& runs,
-                           const std::map<std::string, std::size_t>& commitIndex, LoopMetric metric,
+                           const std::map<std::string, std::size_t>& commitIndex, Metric metric,
                            int segment, std::size_t commitCount)
 {
     std::vector<std::vector<double>> byCommit(commitCount);
@@ -107,7 +107,7 @@ void AnalyseSeries(SeriesHistory& series, const DecisionRule& rule)
 } // namespace
 
 HistoryChanges FindHistoryChanges(const std::vector<StoredRun>& runs,
-                                  const std::map<std::string, StoredPath>& paths, LoopMetric metric,
+                                  const std::map<std::string, StoredPath>& paths, Metric metric,
                                   const DecisionRule& rule)
 {
     HistoryChanges out;

@@ -72,7 +72,7 @@ struct SeriesHistory {
 };
 
 struct HistoryChanges {
-    LoopMetric metric = LoopMetric::Median;
+    Metric metric = Metric::Median;
     DecisionRule rule;
     std::vector<CommitPoint> commits;
     std::vector<SeriesHistory> series;  // by path name and hash, then machine
@@ -80,7 +80,7 @@ struct HistoryChanges {
 };
 
 HistoryChanges FindHistoryChanges(const std::vector<StoredRun>& runs,
-                                  const std::map<std::string, StoredPath>& paths, LoopMetric metric,
+                                  const std::map<std::string, StoredPath>& paths, Metric metric,
                                   const DecisionRule& rule);
 
 #endif

@@ -8,29 +8,6 @@
 #include "analysis/loop_samples.h"
 #include "tool_error.h"
 
-const char* MetricName(LoopMetric metric)
-{
-    switch (metric) {
-    case LoopMetric::Median:
-        return "median";
-    case LoopMetric::P99:
-        return "p99";
-    case LoopMetric::Low1:
-        return "low1";
-    case LoopMetric::Mean:
-        return "mean";
-    }
-    return "median";
-}
-
-LoopMetric ParseMetric(const std::string& text)
-{
-    for (LoopMetric m : {LoopMetric::Median, LoopMetric::P99, LoopMetric::Low1, LoopMetric::Mean})
-        if (text == MetricName(m))
-            return m;
-    Fail("--metric " + text + ": give median, p99, low1 or mean");
-}
-
 FrameFigures FiguresOf(std::vector<double>& frameMs)
 {
     FrameFigures f;
@@ -56,16 +33,16 @@ FrameFigures FiguresOf(std::vector<double>& frameMs)
     return f;
 }
 
-double FigureOf(const FrameFigures& figures, LoopMetric metric)
+double FigureOf(const FrameFigures& figures, Metric metric)
 {
     switch (metric) {
-    case LoopMetric::Median:
+    case Metric::Median:
         return figures.medianMs;
-    case LoopMetric::P99:
+    case Metric::P99:
         return figures.p99Ms;
-    case LoopMetric::Low1:
+    case Metric::Low1:
         return figures.low1Ms;
-    case LoopMetric::Mean:
+    case Metric::Mean:
         return figures.meanMs;
     }
     return std::nan("");
@@ -120,7 +97,7 @@ RunSummary SummariseRun(const AnalysedRun& run, const PathBins& bins)
     return summary;
 }
 
-double RunLevel(const std::vector<LoopSummary>& loops, LoopMetric metric, int bin)
+double RunLevel(const std::vector<LoopSummary>& loops, Metric metric, int bin)
 {
     std::vector<double> values;
     for (const LoopSummary& loop : loops) {

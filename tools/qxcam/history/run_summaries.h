@@ -22,14 +22,9 @@
 #include <string>
 #include <vector>
 
+#include "analysis/metric.h"
 #include "analysis/run_data.h"
 
-enum class LoopMetric { Median, P99, Low1, Mean };
-
-// "median", "p99", "low1", "mean".
-const char* MetricName(LoopMetric metric);
-// Throws ToolError("--metric TEXT: ...") for any other name.
-LoopMetric ParseMetric(const std::string& text);
 
 struct FrameFigures {
     std::int64_t frames = 0; // 0: no frame, and every figure NaN
@@ -44,7 +39,7 @@ struct FrameFigures {
 FrameFigures FiguresOf(std::vector<double>& frameMs);
 
 // The figure of a metric; NaN when it was not kept.
-double FigureOf(const FrameFigures& figures, LoopMetric metric);
+double FigureOf(const FrameFigures& figures, Metric metric);
 
 struct LoopSummary {
     int loop = 0;
@@ -65,6 +60,6 @@ RunSummary SummariseRun(const AnalysedRun& run, const PathBins& bins);
 
 // The run's level (see above); `bin` -1 for the whole loop. NaN when no
 // loop counts.
-double RunLevel(const std::vector<LoopSummary>& loops, LoopMetric metric, int bin);
+double RunLevel(const std::vector<LoopSummary>& loops, Metric metric, int bin);
 
 #endif
