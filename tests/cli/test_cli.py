@@ -907,6 +907,7 @@ class BadInputTests(ToolTestCase):
             (["import", f["good"] + ".csv", "-o", nowhere], nowhere, ["out.quorFlyCam", "folder"]),
             (["fly", f["good"], "--dt", "0", "--csv", "@out"], "@out", ["--dt"]),
             (["fly", f["good"], "--dt", "1/x"], None, ["--dt"]),
+            (["fly", f["good"], "--dt", "1e-300"], None, ["--dt 1e-300", "range of a 32-bit float"]),
             (["fly", f["good"], "--speed", "-5"], None, ["--speed"]),
             (["fly", f["good"], "--loops", "0"], None, ["--loops"]),
             (["fly", f["point"], "--csv", "@out"], "@out", ["point.quorFlyCam", "no length"]),

@@ -622,6 +622,7 @@ class GltfRefusalTests(GltfImportCase):
             (["import", rig, "-o", "@out.quorFlyCam", "--node", "camera"], ['no node is named "camera"']),
             (["import", rig, "-o", "@out.quorFlyCam", "--knots", "1024"], ["--knots 1024", "at most 1023"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--every", "1e-3"], ["--every 0.001", "at most 1023"]),
+            (["import", rig, "-o", "@out.quorFlyCam", "--every", "1e-300"], ["--every 1e-300", "e+", "knots"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--every", "inf"], ["--every inf", "finite"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--every", "0"], ["--every 0", "above 0"]),
             (["import", rig, "-o", "@out.quorFlyCam", "--knots", "0"], ["--knots 0", "at least 1"]),

@@ -101,7 +101,7 @@ TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
         {{"--fixed-dt", "-0.1"}, "above 0 seconds"},
         {{"--fixed-dt", "nan"}, "above 0 seconds"},
         {{"--fixed-dt", "inf"}, "above 0 seconds"},
-        {{"--fixed-dt", "1e-50"}, "above 0 seconds"}, // not a float
+        {{"--fixed-dt", "1e-50"}, "at least 1.4e-45"}, // not a float
         {{"--speed", "0"}, "speed above 0"},
         {{"--speed", "-75"}, "speed above 0"},
         {{"--loops", "0"}, "from 1 to 1000000"},

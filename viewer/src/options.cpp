@@ -181,19 +181,20 @@ void AddFrameOptions(CLI::App& app, ViewerOptions& options)
     CLI::Option* spread =
         AddWhole(app, "--spread-frames", options.spreadFrames, 1L, 50000000L,
                  "fly the whole run in N frames, one fixed step apart (bench, headless)");
-    CLI::Option* fixed = AddChecked(app, "--fixed-dt", "S",
-                                    "step the camera by S seconds a frame, not the frame's time",
-                                    "give a finite time step above 0 seconds, such as 0.02 or 1/60",
-                                    [&options](const std::string& text) {
-                                        double seconds = 0.0;
-                                        if (!ParseFrameTime(text, &seconds))
-                                            return false;
-                                        const float step = static_cast<float>(seconds);
-                                        if (!(step > 0.0f) || !std::isfinite(step))
-                                            return false;
-                                        options.fixedDt = step;
-                                        return true;
-                                    });
+    CLI::Option* fixed = AddChecked(
+        app, "--fixed-dt", "S", "step the camera by S seconds a frame, not the frame's time",
+        "give a finite time step above 0 seconds, such as 0.02 or 1/60 (at least "
+        "1.4e-45, the least a 32-bit float holds)",
+        [&options](const std::string& text) {
+            double seconds = 0.0;
+            if (!ParseFrameTime(text, &seconds))
+                return false;
+            const float step = static_cast<float>(seconds);
+            if (!(step > 0.0f) || !std::isfinite(step))
+                return false;
+            options.fixedDt = step;
+            return true;
+        });
     spread->excludes(fixed);
 }
 

@@ -109,7 +109,8 @@ void CheckOptions(const FlyOptions& options, double* dt)
 double CheckRunEnds(const Flight& flight, const FlyOptions& options, float dt)
 {
     const float step = dt * options.speed;
-    const std::string pace = "--speed " + FloatText(options.speed) + " and --dt " + FloatText(dt);
+    const std::string pace =
+        "--speed " + FloatText(options.speed) + " and --dt " + ShownValue(options.dt);
     if (!std::isfinite(step) || step == 0.0f)
         FailFile(options.file, "at " + pace + " the step of a frame, " + FloatText(step) +
                                    ", is out of the range of a 32-bit float; change --speed or "
@@ -120,9 +121,9 @@ double CheckRunEnds(const Flight& flight, const FlyOptions& options, float dt)
         loop += chord;
     const double expected = static_cast<double>(options.loops) * loop / step;
     if (expected > kMaxRunFrames)
-        FailFile(options.file, fmt::format("at {} the run would take {:.0f} frames, more than "
+        FailFile(options.file, fmt::format("at {} the run would take {} frames, more than "
                                            "{:.0f}; raise --speed or --dt",
-                                           pace, expected, kMaxRunFrames));
+                                           pace, NumberText(expected), kMaxRunFrames));
     // The first power of two whose unit in the last place is 2 × step or
     // more.
     const int exponent = std::ilogb(step);

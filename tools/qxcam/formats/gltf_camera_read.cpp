@@ -546,14 +546,15 @@ class CameraReader {
                                  n, most));
             for (int i = 0; i < n; ++i)
                 distances.push_back(loop ? length * i / n : n == 1 ? 0.0 : length * i / (n - 1));
-            *origin = fmt::format("{}, {} knots spread evenly along its path of {:.6g}",
-                                  NodeLabel(node_), n, length);
+            *origin = fmt::format("{}, {} spread evenly along its path of {:.6g}", NodeLabel(node_),
+                                  Counted(static_cast<std::uint64_t>(n), "knot"), length);
         } else {
             const double count = std::ceil(length / *options_.every - 1e-9);
             if (count + (loop ? 0 : 1) > static_cast<double>(most))
-                Fail(fmt::format("--every {}: a path of {:.6g} would take {:.0f} knots; the "
+                Fail(fmt::format("--every {}: a path of {:.6g} would take {} knots; the "
                                  "camera's curve holds at most {} and the closing copy",
-                                 *options_.every, length, count + (loop ? 0 : 1), most));
+                                 NumberText(*options_.every), length,
+                                 NumberText(count + (loop ? 0 : 1)), most));
             for (double i = 0; i < count; ++i)
                 distances.push_back(i * *options_.every);
             if (!loop)
