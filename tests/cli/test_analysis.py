@@ -300,7 +300,8 @@ class CompareTests(AnalysisTestCase):
         self.assertEqual(seven["loops_needed"], None)
         with open(self.path("ci.md")) as f:
             self.assertIn("**slower**", f.read())
-        self.check_pictures(self.path("pictures"), ["compare_along_path", "compare_top_view"])
+        self.check_pictures(self.path("pictures"),
+                            ["compare_along_path", "compare_top_view", "compare_over_time"])
         # The same output for the same input.
         self.assertEqual(doc, self.json_of("compare", base, new, status=1))
 
@@ -388,7 +389,7 @@ class AbTests(AnalysisTestCase):
         self.assertNotIn("faster", [b["verdict"] for b in doc["bins"]])
         # The slower second round is most of the spread; the pairs see little of it.
         self.assertGreater(doc["spread"]["removed"], 0.5)
-        self.check_pictures(folder, ["compare_along_path", "compare_top_view"])
+        self.check_pictures(folder, ["compare_along_path", "compare_top_view", "compare_over_time"])
         with open(os.path.join(folder, "summary.md")) as f:
             self.assertIn("**slower**", f.read())
         # The runs can be compared again, unpaired.

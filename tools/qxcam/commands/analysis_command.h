@@ -15,7 +15,7 @@ class App;
 struct Comparison;
 struct FlightPath;
 struct SidesText;
-struct LoopSample;
+struct RunSet;
 
 // How the runs are read and placed on the path.
 struct RunDataOptions {
@@ -53,9 +53,9 @@ void CheckFindingsOutputs(const FindingsOutputs& outputs);
 // markdown and, unless JSON or markdown go to standard output, its table on
 // standard output.
 void WriteComparisonOutputs(const Comparison& comparison, const FlightPath& path,
-                            const SidesText& sides, const std::vector<LoopSample>& base,
-                            const std::vector<LoopSample>& fresh, const FindingsOutputs& outputs,
-                            const std::string& pictures, const std::vector<std::string>& inputs);
+                            const SidesText& sides, const RunSet& base, const RunSet& fresh,
+                            const FindingsOutputs& outputs, const std::string& pictures,
+                            const std::vector<std::string>& inputs);
 
 // "qxcam: warning: LINE" on stderr for each line.
 void PrintWarnings(const std::vector<std::string>& warnings);

@@ -34,7 +34,7 @@ int RunCompare(const CompareOptions& options)
     const Comparison comparison = CompareLoops(base.loops, fresh.loops, loaded.path.bins, rule);
     const SidesText sides{SideText(base.runs, base.loops.size()),
                           SideText(fresh.runs, fresh.loops.size())};
-    WriteComparisonOutputs(comparison, loaded.path, sides, base.loops, fresh.loops, options.outputs,
+    WriteComparisonOutputs(comparison, loaded.path, sides, base, fresh, options.outputs,
                            options.pictures, loaded.inputs);
     std::vector<std::string> warnings = ProvenanceDifferences(base, fresh);
     warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());

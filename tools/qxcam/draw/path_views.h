@@ -39,9 +39,16 @@ Mapping DrawAlongFrame(cairo_t* cr, const Rect& box, const PathPicture& path, do
 void ShadeBins(cairo_t* cr, const Mapping& m, const PathPicture& path,
                const std::function<Rgb(std::size_t bin, double* alpha)>& shade);
 
+// A step line across each bin at values[bin] (a gap where it is NaN; at
+// most the mapping's top), `width` wide in `colour` over a white casing, so
+// that it reads above what is drawn below it.
+void BinSteps(cairo_t* cr, const Mapping& m, const std::vector<PathBin>& bins,
+              const std::vector<double>& values, double width, const Rgb& colour);
+
 // The top view (x across, z up the page) with each bin's stretch of the
-// curve in `colour(bin)`, the knots numbered and the start marked; a
-// non-empty `label(bin)` is written beside the middle of the bin's stretch.
+// curve in `colour(bin)` (noted under the bin's name, BinLabel), the knots
+// numbered and the start marked; a non-empty `label(bin)` is written beside
+// the middle of the bin's stretch.
 void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
                       const std::function<Rgb(std::size_t bin)>& colour,
                       const std::function<std::string(std::size_t bin)>& label = nullptr);
