@@ -62,6 +62,7 @@ TEST(BenchSetup, CpuListsAreProcessorsAndRanges)
         {"1,", {}},        {"-1", {}},
         {"1024", {}},      {"2--3", {}},
         {" 1", {}},        {"1-", {}},
+        {"1,3-1", {}},
     };
     for (const Case& c : cases) {
         std::vector<int> cpus;
