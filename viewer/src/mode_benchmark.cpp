@@ -198,15 +198,15 @@ int RunBenchmarkMode(const ViewerOptions& options)
     BenchSetup setup;
     if (!PrepareBenchmark(options, setup, error))
         return Fail(error);
-    if (!setup.pinNote.empty() && setup.cpusAsked == "auto" && setup.threadsFrom != "driver")
-        std::fprintf(stderr, "qxcam-viewer: --cpus auto: %s; the run is not pinned\n",
-                     setup.pinNote.c_str());
     CameraScope camera;
     Flight flight;
     Stage stage;
     BenchFiles files;
     if (!OpenFlightStage(options, flight, stage, error) || !files.Open(options, flight, error))
         return Fail(error);
+    if (!setup.pinNote.empty() && setup.cpusAsked == "auto" && setup.threadsFrom != "driver")
+        std::fprintf(stderr, "qxcam-viewer: --cpus auto: %s; the run is not pinned\n",
+                     setup.pinNote.c_str());
     if (!headless && !stage.context->swapControl)
         std::fprintf(stderr, "qxcam-viewer: the window system offers no swap control: the "
                              "display may pace the frames, and the stats cannot say\n");

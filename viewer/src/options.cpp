@@ -141,7 +141,7 @@ std::vector<CLI::Option*> AddBenchSetupOptions(CLI::App& app, ViewerOptions& opt
                   "the warm-up is steady when two windows' median frame times are this near "
                   "(default: 2)"),
         AddWhole(app, "--segment-frames", options.segmentFrames, 0, 1000000,
-                 "warn when a segment gets fewer frames in a loop; 0 never (default: 20)"),
+                 "warn when a segment gets fewer frames in a loop; 0 never (default: 5)"),
     };
 }
 

@@ -41,7 +41,7 @@ struct ViewerOptions {
     std::string cpus;           // --cpus: "auto", "none" or a list such as "2,5-7"; "" for auto
     float warmupSeconds = 5.0f; // the most time warm-up frames take before a run; 0 for none
     float warmupPct = 2.0f;     // warm-up ends when two windows' medians are this near
-    int segmentFrames = 20;     // a segment with fewer frames in a loop is warned of; 0 never
+    int segmentFrames = 5;      // a segment with fewer frames in a loop is warned of; 0 never
     // Every option given on the command line: its name and its text as
     // given ("true" for a flag), in the order --help lists them.
     std::vector<std::pair<std::string, std::string>> given;
