@@ -428,7 +428,8 @@ class CompareTests(AnalysisTestCase):
         self.assertIn("| 0 |", undecided)
         self.assertNotIn("| 0 |", decided)
         self.assertIn("**slower**", md)
-        self.check_pictures(self.path("pictures"), ["compare_along_path", "compare_top_view"])
+        self.check_pictures(self.path("pictures"), ["compare_along_path", "compare_top_view",
+                                                     "compare_over_time"])
         # The same output for the same input.
         self.assertEqual(doc, self.json_of("compare", base, new, status=1))
 
@@ -631,7 +632,7 @@ class AbTests(AnalysisTestCase):
         for b in doc["bins"] + [doc["overall"]]:
             self.assertAlmostEqual(b["ratio"], b["new_ms"] / b["base_ms"], places=12)
         self.check_changes(result.stdout)
-        self.check_pictures(folder, ["compare_along_path", "compare_top_view"])
+        self.check_pictures(folder, ["compare_along_path", "compare_top_view", "compare_over_time"])
         with open(os.path.join(folder, "summary.md")) as f:
             md = f.read()
         self.assertIn("**slower**", md)

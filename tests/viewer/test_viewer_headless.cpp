@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include <sched.h>
 #include <unistd.h>
 
 #include <nlohmann/json.hpp>
@@ -524,6 +525,117 @@ TEST(HeadlessViewer, AWindowWithoutADisplayNamesHeadlessAndXvfbRun)
     EXPECT_NE(err.find("--headless"), std::string::npos) << err;
     EXPECT_NE(err.find("xvfb-run"), std::string::npos) << err;
     EXPECT_EQ(std::count(err.begin(), err.end(), '\n'), 1) << err;
+}
+
+// The processors this process may run on; the viewers it starts inherit them.
+std::vector<int> TestCpus()
+{
+    std::vector<int> cpus;
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) == 0)
+        for (int cpu = 0; cpu < CPU_SETSIZE; ++cpu)
+            if (CPU_ISSET(cpu, &set))
+                cpus.push_back(cpu);
+    return cpus;
+}
+
+TEST(HeadlessViewer, TheBenchmarkSetUpIsQuietByDefaultAndSaysWhatItDid)
+{
+    // 30 units a frame: the shortest segments (about 42 units) get one or
+    // two frames a loop.
+    const std::string common = "--headless --fixed-dt 0.05 --speed 600 --size 96x54 ";
+    const std::vector<int> allowed = TestCpus();
+    ASSERT_FALSE(allowed.empty());
+    const char* inherited = std::getenv("LP_NUM_THREADS");
+    struct Case {
+        const char* tag;
+        std::string args;
+        std::string threads, from; // LP_NUM_THREADS in the run ("" unset), and why
+        std::vector<int> pinned;   // empty: none
+        bool warmupFrames, warned;
+    } cases[] = {
+        {"setup_default",
+         "--warmup-seconds 0.5",
+         inherited ? inherited : "1",
+         inherited ? "environment" : "default",
+         // One processor a rasteriser thread, where the count is known.
+         {},
+         true,
+         true},
+        {"setup_today",
+         "--raster-threads driver --cpus none --warmup-seconds 0 --segment-frames 0",
+         inherited ? inherited : "",
+         "driver",
+         {},
+         false,
+         false},
+        {"setup_asked",
+         "--raster-threads 2 --cpus " + std::to_string(allowed.back()) +
+             " --warmup-seconds 0 --segment-frames 1",
+         "2",
+         "option",
+         {allowed.back()},
+         false,
+         false},
+    };
+    for (const Case& c : cases) {
+        ASSERT_EQ(RunViewer(PrivateSample(c.tag) + common + c.args + RunFiles(c.tag), c.tag), 0)
+            << c.tag << ": " << ReadAll(Out(std::string(c.tag) + ".stderr"));
+        const nlohmann::json p = ProvenanceOf(c.tag);
+        const nlohmann::json& setup = p["setup"];
+        EXPECT_EQ(setup["raster_threads"]["from"], c.from) << c.tag;
+        if (c.threads.empty()) {
+            EXPECT_TRUE(setup["raster_threads"]["lp_num_threads"].is_null()) << c.tag;
+            EXPECT_TRUE(p["machine"]["lp_num_threads"].is_null()) << c.tag;
+        } else {
+            EXPECT_EQ(setup["raster_threads"]["lp_num_threads"], c.threads) << c.tag;
+            EXPECT_EQ(p["machine"]["lp_num_threads"], c.threads) << c.tag;
+        }
+        // Pinned where asked; by default to a processor a thread, or not
+        // at all with a note that says why.
+        const nlohmann::json& cpus = setup["cpus"];
+        if (!c.pinned.empty()) {
+            EXPECT_EQ(cpus["pinned"], nlohmann::json(c.pinned)) << c.tag;
+        } else if (std::string(c.tag) == "setup_default") {
+            int threads = 0;
+            if (cpus["pinned"].is_array()) {
+                threads = std::max(1, std::atoi(c.threads.c_str()));
+                EXPECT_EQ(cpus["pinned"].size(),
+                          std::min<std::size_t>(static_cast<std::size_t>(threads), allowed.size()));
+                for (int cpu : cpus["pinned"])
+                    EXPECT_NE(std::find(allowed.begin(), allowed.end(), cpu), allowed.end()) << cpu;
+            } else {
+                EXPECT_TRUE(cpus["note"].is_string()) << "why not pinned";
+            }
+        } else {
+            EXPECT_TRUE(cpus["pinned"].is_null()) << c.tag;
+        }
+        // Warm-up frames until steady, and never past their time (a frame
+        // of 96x54 takes far less than a second, even on a busy machine).
+        const nlohmann::json& warmup = p["timing"]["warmup"];
+        if (c.warmupFrames) {
+            EXPECT_GT(warmup["frames"].get<long>(), 0) << c.tag;
+            EXPECT_LT(warmup["frames_seconds"].get<double>(), 0.5 + 1.0) << c.tag;
+            const std::vector<double> windows = warmup["window_ms"];
+            if (warmup["steady"].get<bool>()) {
+                ASSERT_GE(windows.size(), 2u) << c.tag;
+                EXPECT_LE(std::fabs(windows.back() - windows[windows.size() - 2]),
+                          0.02 * windows[windows.size() - 2])
+                    << c.tag;
+            }
+        } else {
+            EXPECT_EQ(warmup["frames"], 0) << c.tag;
+        }
+        // The frames every segment had: a warning below what is wanted.
+        const nlohmann::json& frames = setup["segment_frames"];
+        EXPECT_LE(frames["fewest"].get<int>(), 2) << c.tag;
+        EXPECT_EQ(frames["enough"], frames["fewest"].get<int>() >= frames["wanted"].get<int>())
+            << c.tag;
+        const std::string err = ReadAll(Out(std::string(c.tag) + ".stderr"));
+        EXPECT_EQ(err.find("per-loop median rests on few frames") != std::string::npos, c.warned)
+            << c.tag << ": " << err;
+    }
 }
 
 TEST(WindowedBench, RecordsItsSwapIntervalAndFrameSizeUnderXvfb)

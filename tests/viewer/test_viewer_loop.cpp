@@ -83,12 +83,16 @@ class TestDrawer : public FrameDrawer {
     FrameCounts Draw(const qxMatrix4&, int, int, const std::string&, bool everything) override
     {
         everythingCalls.push_back(everything);
-        clock_.now += everything ? kWarmup : kDraw;
+        clock_.now += everything ? kWarmup : drawCost;
+        if (!everything)
+            drawCost *= costFactor;
         FrameCounts counts;
         counts.drawCalls = everything ? 100 : 10;
         return counts;
     }
     std::vector<bool> everythingCalls;
+    double drawCost = kDraw;
+    double costFactor = 1.0; // each frame's drawing takes this times the one before
 
   private:
     TestClock& clock_;
@@ -287,4 +291,70 @@ TEST(FrameLoop, ALoopLeftEarlyAbandonsTheRun)
         EXPECT_EQ(loop.result.frames, c.maxFrames > 0 ? c.maxFrames : c.closeAtPresent - 1)
             << c.what;
     }
+}
+
+TEST(FrameLoop, WarmUpFramesRunUntilTheirTimeIsSteadyAndAreNeitherMarkedNorFlown)
+{
+    Loop loop(3 * kFrame, 0);
+    FrameLoopSettings settings;
+    settings.warmupSeconds = 10.0;
+    settings.warmupPct = 2.0;
+    ASSERT_TRUE(loop.Run(settings)) << loop.error;
+    const WarmupInfo& w = loop.result.warmup;
+    // Frames of one time: steady after two windows.
+    EXPECT_TRUE(w.steady);
+    EXPECT_EQ(w.frames, 2 * kWarmupWindow);
+    EXPECT_EQ(w.windowsMs, (std::vector<double>{kFrame * 1000.0, kFrame * 1000.0}));
+    EXPECT_EQ(w.framesSeconds, 2 * kWarmupWindow * kFrame);
+    EXPECT_EQ(w.seconds, kBegin + kWarmup + kPresent) << "the pass, as before";
+    // The pass, then the warm-up frames drawn as frames are (culled) and
+    // not timed on the GPU, then the run's three frames.
+    ASSERT_EQ(loop.drawer.everythingCalls.size(), 1u + 2 * kWarmupWindow + 3);
+    EXPECT_TRUE(loop.drawer.everythingCalls[0]);
+    EXPECT_FALSE(loop.drawer.everythingCalls[1]);
+    ASSERT_EQ(loop.surface.begun.size(), loop.drawer.everythingCalls.size());
+    for (std::size_t i = 0; i <= 2 * kWarmupWindow; ++i)
+        EXPECT_EQ(loop.surface.begun[i], -1) << i;
+    EXPECT_EQ(loop.surface.begun[1 + 2 * kWarmupWindow], 0);
+    // Neither marked nor flown: the run's frames alone, each its own time.
+    EXPECT_EQ(loop.observer.marked, (std::vector<double>{kFrame, kFrame, kFrame}));
+    EXPECT_EQ(loop.camera.flown, 3 * kFrame);
+    EXPECT_EQ(loop.result.frames, 3);
+}
+
+TEST(FrameLoop, WarmUpFramesEndWhenTheTimeIsUpThoughNeverSteady)
+{
+    // Each frame draws 0.15 % faster than the one before: a window's median
+    // is some 4 % below the one before, never within 2 %.
+    Loop loop(3 * kFrame, 0);
+    loop.drawer.drawCost = 100.0 / 1024;
+    loop.drawer.costFactor = 0.9985;
+    FrameLoopSettings settings;
+    settings.warmupSeconds = 20.0;
+    settings.warmupPct = 2.0;
+    ASSERT_TRUE(loop.Run(settings)) << loop.error;
+    const WarmupInfo& w = loop.result.warmup;
+    EXPECT_FALSE(w.steady);
+    EXPECT_GE(w.framesSeconds, 20.0);
+    EXPECT_LT(w.framesSeconds, 20.0 + 0.11) << "it stops at the first frame past the time";
+    ASSERT_GE(w.windowsMs.size(), 3u);
+    for (std::size_t i = 1; i < w.windowsMs.size(); ++i)
+        EXPECT_LT(w.windowsMs[i], w.windowsMs[i - 1] * 0.98) << "window " << i;
+    EXPECT_FALSE(loop.observer.marked.empty()) << "then the run";
+    EXPECT_TRUE(loop.result.ended);
+}
+
+TEST(FrameLoop, AWindowClosedInTheWarmUpCancelsTheRun)
+{
+    Loop loop(3 * kFrame, 0);
+    loop.surface.closeAtPresent = 10; // the pass and nine warm-up frames
+    FrameLoopSettings settings;
+    settings.warmupSeconds = 10.0;
+    ASSERT_TRUE(loop.Run(settings)) << loop.error;
+    EXPECT_EQ(loop.result.warmup.frames, 9);
+    EXPECT_TRUE(loop.result.cancelled);
+    EXPECT_FALSE(loop.result.ended);
+    EXPECT_TRUE(loop.camera.abandoned);
+    EXPECT_EQ(loop.result.frames, 0);
+    EXPECT_TRUE(loop.observer.marked.empty());
 }

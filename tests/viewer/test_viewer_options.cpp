@@ -89,6 +89,38 @@ TEST(Options, ModesAndDefaults)
     EXPECT_EQ(message, std::string("qxcam-viewer ") + QXCAM_VERSION_STRING + "\n");
 }
 
+TEST(Options, TheBenchmarkSetUpHasQuietDefaultsAndOptionsToChangeThem)
+{
+    ViewerOptions o;
+    std::string message;
+    ASSERT_EQ(Parse({"--headless"}, o, message), ParseResult::Run) << message;
+    EXPECT_EQ(o.rasterThreads, "") << "the default, or LP_NUM_THREADS when set";
+    EXPECT_EQ(o.cpus, "") << "auto";
+    EXPECT_GT(o.warmupSeconds, 0.0f);
+    EXPECT_GT(o.warmupPct, 0.0f);
+    EXPECT_GT(o.segmentFrames, 0);
+    ASSERT_EQ(Parse({"bench", "--raster-threads", "driver", "--cpus", "none", "--warmup-seconds",
+                     "0", "--warmup-pct", "0.5", "--segment-frames", "0"},
+                    o, message),
+              ParseResult::Run)
+        << message;
+    EXPECT_EQ(o.rasterThreads, "driver");
+    EXPECT_EQ(o.cpus, "none");
+    EXPECT_EQ(o.warmupSeconds, 0.0f);
+    EXPECT_FLOAT_EQ(o.warmupPct, 0.5f);
+    EXPECT_EQ(o.segmentFrames, 0);
+    ASSERT_EQ(
+        Parse({"--headless", "--raster-threads", "0", "--cpus", "2,5-7", "--warmup-seconds", "2.5"},
+              o, message),
+        ParseResult::Run)
+        << message;
+    EXPECT_EQ(o.rasterThreads, "0");
+    EXPECT_EQ(o.cpus, "2,5-7");
+    EXPECT_FLOAT_EQ(o.warmupSeconds, 2.5f);
+    EXPECT_EQ(o.given.back(), (std::pair<std::string, std::string>{"--warmup-seconds", "2.5"}))
+        << "recorded as given";
+}
+
 TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
 {
     // Each bad command line, and a piece of the one line that refuses it.
@@ -127,6 +159,18 @@ TEST(Options, RefusesInOneLineWithTheReasonAndTheRange)
         // options that another mode would ignore
         {{"play", "--stats-json", "s.json"}, "--stats-json belongs to a benchmark run"},
         {{"record", "--spread-frames", "5"}, "--spread-frames belongs to a benchmark run"},
+        // the benchmark set-up
+        {{"--raster-threads", "-1"}, "from 0 to 256, or driver"},
+        {{"--raster-threads", "257"}, "from 0 to 256, or driver"},
+        {{"--raster-threads", "all"}, "from 0 to 256, or driver"},
+        {{"--cpus", "3-1"}, "processors such as 3 or 2,5-7"},
+        {{"--cpus", "one"}, "processors such as 3 or 2,5-7"},
+        {{"--warmup-seconds", "-1"}, "from 0 to 3600 seconds"},
+        {{"--warmup-seconds", "inf"}, "from 0 to 3600 seconds"},
+        {{"--warmup-pct", "0"}, "above 0 and under 100"},
+        {{"--segment-frames", "-5"}, "from 0 to 1000000"},
+        {{"play", "--cpus", "none"}, "--cpus belongs to a benchmark run"},
+        {{"record", "--warmup-seconds", "1"}, "--warmup-seconds belongs to a benchmark run"},
         // the option that meant two things
         {{"--headless", "--frames", "24"}, "--max-frames N stops after N frames"},
     };

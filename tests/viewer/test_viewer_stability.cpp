@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 #include <vector>
 
 #include "stability.h"
@@ -52,4 +53,39 @@ TEST(Stability, LoopTimesAreTheMeasuredFramesOfEachLoop)
     ASSERT_EQ(means.size(), 2u);
     EXPECT_NEAR(means[0], 15.0, 1e-9);
     EXPECT_NEAR(means[1], 30.0, 1e-9);
+}
+
+TEST(Stability, TheFewestFramesASegmentHadInALoopFlownWhole)
+{
+    // Three segments, the middle one of no length.
+    PathSegments segments;
+    segments.chordLengths = {10.0, 0.0, 20.0};
+    segments.loopLength = 30.0;
+    std::vector<ViewerFrame> frames;
+    auto add = [&](int loop, int segment, int count) {
+        for (int i = 0; i < count; ++i)
+            frames.push_back(ViewerFrame{CameraSample{0.0, loop, segment}, std::nullopt});
+    };
+    add(0, 0, 5);
+    add(0, 2, 9);
+    add(1, 0, 4);
+    add(1, 2, 7);
+    add(2, 0, 1); // the loop in progress when the run stopped
+    const SegmentFrames two = FewestSegmentFrames(frames, 2, segments);
+    EXPECT_EQ(two.fewest, 4);
+    EXPECT_EQ(two.segment, 0);
+    EXPECT_EQ(two.loop, 1);
+    // A segment crossed without a frame had none.
+    const SegmentFrames three = FewestSegmentFrames(frames, 3, segments);
+    EXPECT_EQ(three.fewest, 0);
+    EXPECT_EQ(three.segment, 2);
+    EXPECT_EQ(three.loop, 2);
+    // No loop flown whole: nothing to say.
+    EXPECT_EQ(FewestSegmentFrames(frames, 0, segments).fewest, -1);
+
+    // The speed that gives the segment the frames wanted, at the run's rate.
+    EXPECT_DOUBLE_EQ(SpeedForFrames(two, 600.0, 20), 120.0);
+    EXPECT_DOUBLE_EQ(SpeedForFrames({6, 0, 0}, 600.0, 20), 180.0);
+    EXPECT_DOUBLE_EQ(SpeedForFrames({7, 0, 0}, 75.0, 20), 26.0) << "26.25, two digits down";
+    EXPECT_DOUBLE_EQ(SpeedForFrames(three, 600.0, 20), 15.0) << "as if half a frame";
 }

@@ -1,6 +1,8 @@
 #include "frame_loop.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 
 double SteadyClock::Now()
 {
@@ -34,6 +36,48 @@ bool WarmUp(Surface& surface, FrameDrawer& drawer, FrameClock& clock, CameraSour
     return surface.CheckErrors("after the warm-up", error);
 }
 
+// Frames of the first view, timed as the run's are, until their time is
+// steady or the time is up. False with a message when a step failed;
+// `closed` when the window closed meanwhile.
+bool WarmUpFrames(Surface& surface, FrameDrawer& drawer, FrameClock& clock, CameraSource& camera,
+                  const qxMatrix4& view, const FrameLoopSettings& settings, WarmupInfo& warmup,
+                  bool& closed, std::string& error)
+{
+    std::vector<double> window;
+    const double start = clock.Now();
+    double frameStart = start, now = start;
+    while (now - start < settings.warmupSeconds && warmup.frames < kMostWarmupFrames) {
+        if (!surface.PollEvents()) {
+            closed = true;
+            break;
+        }
+        int width = 0, height = 0;
+        if (!surface.BeginFrame(-1, width, height, error))
+            return false;
+        drawer.Draw(view, width, height, camera.Status(), false);
+        surface.Present();
+        now = clock.Now();
+        window.push_back(now - frameStart);
+        frameStart = now;
+        ++warmup.frames;
+        if (window.size() < static_cast<std::size_t>(kWarmupWindow))
+            continue;
+        std::nth_element(window.begin(), window.begin() + kWarmupWindow / 2, window.end());
+        const double median = window[kWarmupWindow / 2] * 1000.0;
+        window.clear();
+        const bool steady =
+            !warmup.windowsMs.empty() && std::fabs(median - warmup.windowsMs.back()) <=
+                                             settings.warmupPct / 100.0 * warmup.windowsMs.back();
+        warmup.windowsMs.push_back(median);
+        if (steady) {
+            warmup.steady = true;
+            break;
+        }
+    }
+    warmup.framesSeconds = now - start;
+    return true;
+}
+
 } // namespace
 
 bool RunFrameLoop(Surface& surface, FrameDrawer& drawer, FrameClock& clock, CameraSource& camera,
@@ -45,12 +89,15 @@ bool RunFrameLoop(Surface& surface, FrameDrawer& drawer, FrameClock& clock, Came
     if (!camera.Begin(view, error))
         return false;
     bool ok = WarmUp(surface, drawer, clock, camera, view, result.warmup, error);
+    if (ok && settings.warmupSeconds > 0.0)
+        ok = WarmUpFrames(surface, drawer, clock, camera, view, settings, result.warmup,
+                          result.cancelled, error);
 
     std::vector<GpuTime> gpuTimes;
     std::vector<bool> wants(observers.size());
     Image image;
     double frameStart = clock.Now();
-    while (ok && !camera.Finished()) {
+    while (ok && !result.cancelled && !camera.Finished()) {
         if (settings.maxFrames > 0 && result.frames >= settings.maxFrames) {
             result.cutShort = true;
             break;

@@ -6,8 +6,11 @@
 //
 // The timing rules, in one place:
 // - Before the first frame, a warm-up pass draws everything the world has
-//   and presents it, and the loop waits until the GPU is idle. Its time is
-//   neither marked nor flown.
+//   and presents it, and the loop waits until the GPU is idle. Then, when
+//   asked, it draws the first view as a frame again and again until the
+//   frame time is steady: the median of a window of frames is within a
+//   share of the window's before, or a time is up. Neither is marked nor
+//   flown.
 // - A frame's time runs from the end of the previous frame to the end of
 //   its Present: the host's work (input, camera, drawing, any --load-ms
 //   busy work) and the driver's.
@@ -143,16 +146,29 @@ class NullObserver : public FrameObserver {
     void OnGpuTime(const GpuTime&) override {}
 };
 
+// The frames of a window, and the most a warm-up draws whatever its times.
+constexpr int kWarmupWindow = 30;
+constexpr long kMostWarmupFrames = 1000000;
+
 struct FrameLoopSettings {
     float fixedStep = 0.0f; // > 0: a measured frame steps the camera by this, not its time
     long maxFrames = 0;     // > 0: the loop stops after this many frames
     int loadSegment = -1;   // >= 0: frames on this segment spin for loadSeconds
     double loadSeconds = 0.0;
+    // > 0: after the warm-up pass, warm-up frames until two windows' median
+    // frame times in a row are within warmupPct % of the first of them, or
+    // until this many seconds have passed (or kMostWarmupFrames were drawn).
+    double warmupSeconds = 0.0;
+    double warmupPct = 2.0;
 };
 
 struct WarmupInfo {
     FrameCounts counts;   // what the pass drew
     double seconds = 0.0; // from its start until the GPU was idle
+    long frames = 0;      // warm-up frames drawn after the pass
+    double framesSeconds = 0.0;
+    bool steady = false;           // the frames' time became steady before the time was up
+    std::vector<double> windowsMs; // the median frame time of each whole window
 };
 
 struct FrameLoopResult {

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bench_setup.h"
 #include "flight.h"
 #include "modes.h"
 #include "outputs.h"
@@ -39,12 +40,43 @@ struct RunRecord {
     int loopsFlown = 0;
     bool endedStable = false;
     Stability stability;
+    SegmentFrames segmentFrames;
     std::string started;
 };
 
+nlohmann::ordered_json WarmupJson(const ViewerOptions& options, const WarmupInfo& warmup)
+{
+    return {{"passes", 1},
+            {"draw_calls", warmup.counts.drawCalls},
+            {"seconds", warmup.seconds},
+            {"frames", warmup.frames},
+            {"frames_seconds", warmup.framesSeconds},
+            {"steady", warmup.steady},
+            {"max_seconds", options.warmupSeconds},
+            {"tolerance_percent", options.warmupPct},
+            {"window_frames", kWarmupWindow},
+            {"window_ms", warmup.windowsMs}};
+}
+
+// The benchmark set-up and whether every segment had frames enough.
+nlohmann::ordered_json SetupJson(const ViewerOptions& options, const BenchSetup& setup,
+                                 const RunRecord& run)
+{
+    nlohmann::ordered_json j = BenchSetupJson(setup);
+    const SegmentFrames& f = run.segmentFrames;
+    const bool known = f.fewest >= 0;
+    j["segment_frames"] = {{"wanted", options.segmentFrames},
+                           {"fewest", OrNull(known, f.fewest)},
+                           {"segment", OrNull(known, f.segment)},
+                           {"loop", OrNull(known, f.loop)},
+                           {"enough", OrNull(known, f.fewest >= options.segmentFrames)}};
+    return j;
+}
+
 // Everything a reader needs to know of how a run was made.
 nlohmann::ordered_json Provenance(const ViewerOptions& options, const Flight& flight,
-                                  const Stage& stage, const RunRecord& run, float step)
+                                  const Stage& stage, const BenchSetup& setup, const RunRecord& run,
+                                  float step)
 {
     const FrameTarget& target = stage.surface->target();
     const GlContext& context = *stage.context;
@@ -67,10 +99,7 @@ nlohmann::ordered_json Provenance(const ViewerOptions& options, const Flight& fl
                    OrNull(context.swapInterval.has_value(), context.swapInterval.value_or(0))},
                   {"swap_control", context.swapControl}};
     p["timing"] = {{"model", queued ? "swap-to-swap" : "finish-per-frame"},
-                   {"warmup",
-                    {{"passes", 1},
-                     {"draw_calls", run.loop.warmup.counts.drawCalls},
-                     {"seconds", run.loop.warmup.seconds}}},
+                   {"warmup", WarmupJson(options, run.loop.warmup)},
                    {"capture", "read back after the frame's time; neither marked nor flown"},
                    {"step", OrNull(step > 0.0f, step)},
                    {"gpu_timer", stage.surface->gpuTimed()},
@@ -84,6 +113,7 @@ nlohmann::ordered_json Provenance(const ViewerOptions& options, const Flight& fl
                             {"mean_ms", run.stability.meanMs},
                             {"half_width_percent", OrNull(std::isfinite(run.stability.halfWidthPct),
                                                           run.stability.halfWidthPct)}})}};
+    p["setup"] = SetupJson(options, setup, run);
     p["machine"] = MachineJson();
     p["build"] = BuildJson();
     p["started"] = run.started;
@@ -143,18 +173,40 @@ std::string RunOutcome(const RunRecord& run, const ViewerOptions& options)
     return text;
 }
 
+// One line when a segment had fewer frames in a loop than asked for.
+void WarnOfFewFrames(const RunRecord& run, const ViewerOptions& options)
+{
+    const SegmentFrames& f = run.segmentFrames;
+    if (options.segmentFrames < 1 || f.fewest < 0 || f.fewest >= options.segmentFrames)
+        return;
+    std::fprintf(stderr,
+                 "qxcam-viewer: segment %d had %ld frame%s in loop %d, fewer than %d: its "
+                 "per-loop median rests on few frames; --speed %g or slower gives it %d "
+                 "(--segment-frames 0 leaves this out)\n",
+                 f.segment, f.fewest, f.fewest == 1 ? "" : "s", f.loop + 1, options.segmentFrames,
+                 SpeedForFrames(f, options.speed, options.segmentFrames), options.segmentFrames);
+}
+
 } // namespace
 
 int RunBenchmarkMode(const ViewerOptions& options)
 {
     const bool headless = options.mode == ViewerMode::Headless;
     std::string error;
+    // Before the GL driver loads: it reads LP_NUM_THREADS and its threads
+    // take the viewer's processors.
+    BenchSetup setup;
+    if (!PrepareBenchmark(options, setup, error))
+        return Fail(error);
     CameraScope camera;
     Flight flight;
     Stage stage;
     BenchFiles files;
     if (!OpenFlightStage(options, flight, stage, error) || !files.Open(options, flight, error))
         return Fail(error);
+    if (!setup.pinNote.empty() && setup.cpusAsked == "auto" && setup.threadsFrom != "driver")
+        std::fprintf(stderr, "qxcam-viewer: --cpus auto: %s; the run is not pinned\n",
+                     setup.pinNote.c_str());
     if (!headless && !stage.context->swapControl)
         std::fprintf(stderr, "qxcam-viewer: the window system offers no swap control: the "
                              "display may pace the frames, and the stats cannot say\n");
@@ -170,6 +222,8 @@ int RunBenchmarkMode(const ViewerOptions& options)
     FrameLoopSettings settings = LoopSettings(options, step);
     settings.loadSegment = options.loadSegment;
     settings.loadSeconds = static_cast<double>(options.loadMs) / 1000.0;
+    settings.warmupSeconds = options.warmupSeconds;
+    settings.warmupPct = options.warmupPct;
     const std::vector<std::string> inputs = RunInputs(options, flight.file);
 
     nlohmann::ordered_json runs = nlohmann::ordered_json::array();
@@ -198,6 +252,7 @@ int RunBenchmarkMode(const ViewerOptions& options)
         run.loopsFlown = source.LoopsFlown();
         run.endedStable = source.EndedStable();
         run.stability = LoopStability(loopTimes.MeansMs(run.loopsFlown));
+        run.segmentFrames = FewestSegmentFrames(monitor.frames(), run.loopsFlown, flight.segments);
         cancelled = run.loop.cancelled;
 
         const std::size_t index = static_cast<std::size_t>(number - 1);
@@ -218,7 +273,7 @@ int RunBenchmarkMode(const ViewerOptions& options)
                        .filename()
                        .string());
         entry["summary"] = SummaryJson(summary);
-        entry["provenance"] = Provenance(options, flight, stage, run, step);
+        entry["provenance"] = Provenance(options, flight, stage, setup, run, step);
         runs.push_back(entry);
         std::fprintf(stderr, "qxcam-viewer: %s%s\n",
                      options.runs > 1 ? ("run " + std::to_string(number) + " of " +
@@ -226,6 +281,8 @@ int RunBenchmarkMode(const ViewerOptions& options)
                                             .c_str()
                                       : "",
                      RunOutcome(run, options).c_str());
+        if (run.loop.ended)
+            WarnOfFewFrames(run, options);
     }
     if (!options.statsJson.empty() && !FinishOutput(files.json, StatsJsonText(runs), error))
         return Fail(error);

@@ -7,6 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bench_setup.h"
 #include "frame_time.h"
 #include "message_text.h"
 #include "qxCam.h"
@@ -96,6 +97,53 @@ bool ParseSize(const std::string& text, int& width, int& height)
     width = w;
     height = h;
     return true;
+}
+
+// The options of the benchmark set-up, which belong to benchmark runs.
+std::vector<CLI::Option*> AddBenchSetupOptions(CLI::App& app, ViewerOptions& options)
+{
+    return {
+        AddChecked(app, "--raster-threads", "N",
+                   "llvmpipe's rasteriser threads (LP_NUM_THREADS), or driver for Mesa's own "
+                   "choice (default: 1 unless LP_NUM_THREADS is set)",
+                   "give a whole number from 0 to 256, or driver",
+                   [&options](const std::string& text) {
+                       int value = 0;
+                       if (text != "driver" &&
+                           (!ParseWhole(text, value) || value < 0 || value > 256))
+                           return false;
+                       options.rasterThreads = text;
+                       return true;
+                   }),
+        AddChecked(app, "--cpus", "LIST",
+                   "pin the viewer to these processors (such as 3 or 2,5-7), auto, or none "
+                   "(default: auto, one a rasteriser thread)",
+                   "give auto, none, or processors such as 3 or 2,5-7",
+                   [&options](const std::string& text) {
+                       std::vector<int> cpus;
+                       if (text != "auto" && text != "none" && !ParseCpuList(text, cpus))
+                           return false;
+                       options.cpus = text;
+                       return true;
+                   }),
+        AddChecked(app, "--warmup-seconds", "S",
+                   "before a run, draw frames for at most S seconds until their time is steady; 0 "
+                   "for the single warm-up pass alone (default: 5)",
+                   "give a time from 0 to 3600 seconds",
+                   [&options](const std::string& text) {
+                       float value = 0.0f;
+                       if (!ParseFinite(text, value) || value < 0.0f || value > 3600.0f)
+                           return false;
+                       options.warmupSeconds = value;
+                       return true;
+                   }),
+        AddNumber(app, "--warmup-pct", "PCT", options.warmupPct, 0.0f, 100.0f,
+                  "give a percentage above 0 and under 100",
+                  "the warm-up is steady when two windows' median frame times are this near "
+                  "(default: 2)"),
+        AddWhole(app, "--segment-frames", options.segmentFrames, 0, 1000000,
+                 "warn when a segment gets fewer frames in a loop; 0 never (default: 5)"),
+    };
 }
 
 const char* ModeName(ViewerMode mode)
@@ -277,8 +325,8 @@ ParseResult RunParser(CLI::App& app, int argc, const char* const* argv, std::str
 
 // The mode the words choose, and the refusal of options only a benchmark
 // run has a use for, rather than ignoring them elsewhere.
-bool SettleMode(const ModeWords& words, const CLI::App& app, ViewerOptions& options,
-                std::string& message)
+bool SettleMode(const ModeWords& words, const CLI::App& app, const std::vector<CLI::Option*>& setup,
+                ViewerOptions& options, std::string& message)
 {
     if (!words.mode.empty())
         options.mode = words.mode == "record" ? ViewerMode::Record
@@ -293,10 +341,15 @@ bool SettleMode(const ModeWords& words, const CLI::App& app, ViewerOptions& opti
     }
     const bool benchmark =
         options.mode == ViewerMode::Benchmark || options.mode == ViewerMode::Headless;
-    for (const char* name :
-         {"--spread-frames", "--stats-json", "--frames-csv", "--contact-sheet"}) {
-        if (!benchmark && app.get_option(name)->count() > 0) {
-            message = std::string(name) +
+    // Options only a benchmark run has a use for are refused elsewhere,
+    // rather than ignored.
+    std::vector<const CLI::Option*> benchOnly = {
+        app.get_option("--spread-frames"), app.get_option("--stats-json"),
+        app.get_option("--frames-csv"), app.get_option("--contact-sheet")};
+    benchOnly.insert(benchOnly.end(), setup.begin(), setup.end());
+    for (const CLI::Option* option : benchOnly) {
+        if (!benchmark && option->count() > 0) {
+            message = option->get_name() +
                       " belongs to a benchmark run (bench or --headless), not to " +
                       ModeName(options.mode);
             return false;
@@ -359,11 +412,12 @@ ParseResult ParseViewerOptions(int argc, const char* const* argv, ViewerOptions&
     AddOutputOptions(app, options);
     AddRenderingOptions(app, options);
     AddComparisonOptions(app, options);
+    const std::vector<CLI::Option*> setup = AddBenchSetupOptions(app, options);
 
     const ParseResult parsed = RunParser(app, argc, argv, message);
     if (parsed != ParseResult::Run)
         return parsed;
-    if (!SettleMode(words, app, options, message) || !CheckCombinations(options, message))
+    if (!SettleMode(words, app, setup, options, message) || !CheckCombinations(options, message))
         return ParseResult::Error;
     if (options.width == 0) {
         options.width = options.mode == ViewerMode::Headless ? 640 : 1280;

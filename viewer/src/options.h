@@ -38,6 +38,13 @@ struct ViewerOptions {
     int maxLoops = 100;       // the most loops --until-stable flies
     int loadSegment = -1;     // >= 0: frames on this segment get loadMs of busy work
     float loadMs = 0.0f;
+    // The benchmark set-up (bench_setup.h, frame_loop.h): each default makes
+    // a benchmark run quieter, and each can be changed.
+    std::string rasterThreads;  // --raster-threads: a count, "driver", or "" for the default
+    std::string cpus;           // --cpus: "auto", "none" or a list such as "2,5-7"; "" for auto
+    float warmupSeconds = 5.0f; // the most time warm-up frames take before a run; 0 for none
+    float warmupPct = 2.0f;     // warm-up ends when two windows' medians are this near
+    int segmentFrames = 5;      // a segment with fewer frames in a loop is warned of; 0 never
     // Every option given on the command line: its name and its text as
     // given ("true" for a flag), in the order --help lists them.
     std::vector<std::pair<std::string, std::string>> given;

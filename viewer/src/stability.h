@@ -1,4 +1,7 @@
-// How stable a run's frame times are from loop to loop, for --until-stable:
+// How stable a run's frame times are from loop to loop, and whether each
+// segment had frames enough in every loop to say.
+//
+// For --until-stable:
 // each loop's mean frame time is one sample, and the run is stable when the
 // 95% confidence interval of their mean (Student's t, n - 1 degrees of
 // freedom) lies within +-PCT% of it. Frames within a loop are not
@@ -9,6 +12,7 @@
 #include <vector>
 
 #include "frame_loop.h"
+#include "path_knots.h"
 
 struct Stability {
     int loops = 0;             // loop means used
@@ -33,5 +37,19 @@ class LoopTimes : public NullObserver {
     std::vector<double> sums_;
     std::vector<long> counts_;
 };
+
+// The segment that had the fewest frames in a loop flown whole: a loop's
+// median there rests on that many. Segments of no length are passed over.
+struct SegmentFrames {
+    long fewest = -1; // -1 when no loop was flown whole
+    int segment = -1;
+    int loop = -1;
+};
+SegmentFrames FewestSegmentFrames(const std::vector<ViewerFrame>& frames, int loopsFlown,
+                                  const PathSegments& segments);
+
+// The speed at which that segment would have had `wanted` frames, at the
+// frame rate the run had (two significant digits, rounded down).
+double SpeedForFrames(const SegmentFrames& fewest, double speed, long wanted);
 
 #endif

@@ -8,6 +8,7 @@
 
 #include "analysis/comparison.h"
 #include "analysis/comparison_output.h"
+#include "analysis/run_sets.h"
 #include "draw/compare_charts.h"
 #include "draw/picture_file.h"
 #include "file_io.h"
@@ -102,9 +103,9 @@ void CheckFindingsOutputs(const FindingsOutputs& outputs)
 }
 
 void WriteComparisonOutputs(const Comparison& comparison, const FlightPath& path,
-                            const SidesText& sides, const std::vector<LoopSample>& base,
-                            const std::vector<LoopSample>& fresh, const FindingsOutputs& outputs,
-                            const std::string& pictures, const std::vector<std::string>& inputs)
+                            const SidesText& sides, const RunSet& base, const RunSet& fresh,
+                            const FindingsOutputs& outputs, const std::string& pictures,
+                            const std::vector<std::string>& inputs)
 {
     std::vector<std::string> written;
     if (!pictures.empty()) {

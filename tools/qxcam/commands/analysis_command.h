@@ -15,6 +15,7 @@ class App;
 }
 struct FlightPath;
 struct SidesText;
+struct RunSet;
 
 // The most --speed and --bin-length take.
 constexpr double kMaxRunSpeed = 1e9;
@@ -62,9 +63,9 @@ void CheckFindingsOutputs(const FindingsOutputs& outputs);
 // markdown and, unless JSON or markdown go to standard output, its table on
 // standard output.
 void WriteComparisonOutputs(const Comparison& comparison, const FlightPath& path,
-                            const SidesText& sides, const std::vector<LoopSample>& base,
-                            const std::vector<LoopSample>& fresh, const FindingsOutputs& outputs,
-                            const std::string& pictures, const std::vector<std::string>& inputs);
+                            const SidesText& sides, const RunSet& base, const RunSet& fresh,
+                            const FindingsOutputs& outputs, const std::string& pictures,
+                            const std::vector<std::string>& inputs);
 
 // "qxcam: warning: LINE" on stderr for each line.
 void PrintWarnings(const std::vector<std::string>& warnings);

@@ -231,8 +231,8 @@ void WriteSummary(const Comparison& comparison, LoadedRuns& loaded, const AbOpti
                     ComparisonJson(comparison, loaded.path));
     WriteTextOutput((fs::path(dir) / "summary.md").string(), loaded.inputs,
                     ComparisonMarkdown(comparison, loaded.path, sidesText));
-    WriteComparisonOutputs(comparison, loaded.path, sidesText, base.loops, fresh.loops,
-                           options.outputs, dir, loaded.inputs);
+    WriteComparisonOutputs(comparison, loaded.path, sidesText, base, fresh, options.outputs, dir,
+                           loaded.inputs);
     std::vector<std::string> warnings = ProvenanceDifferences(base, fresh);
     warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());
     PrintWarnings(warnings);

@@ -52,7 +52,7 @@ int RunCompare(const CompareOptions& options)
     comparison.sidesApart = SidesApartInTime(base.started, fresh.started);
     const SidesText sides{SideText(base.runs, base.loops.size()),
                           SideText(fresh.runs, fresh.loops.size())};
-    WriteComparisonOutputs(comparison, loaded.path, sides, base.loops, fresh.loops, options.outputs,
+    WriteComparisonOutputs(comparison, loaded.path, sides, base, fresh, options.outputs,
                            options.pictures, loaded.inputs);
     std::vector<std::string> warnings = ProvenanceDifferences(base, fresh);
     warnings.insert(warnings.end(), loaded.warnings.begin(), loaded.warnings.end());

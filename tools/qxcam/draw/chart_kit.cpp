@@ -7,7 +7,27 @@ namespace {
 
 const char* kFont = "DejaVu Sans";
 
+const cairo_user_data_key_t kNotesKey{};
+
+PictureNotes* NotesOf(cairo_t* cr)
+{
+    return static_cast<PictureNotes*>(cairo_get_user_data(cr, &kNotesKey));
+}
+
 } // namespace
+
+void AttachNotes(cairo_t* cr, PictureNotes* notes)
+{
+    cairo_set_user_data(cr, &kNotesKey, notes, nullptr);
+}
+
+void NoteMark(cairo_t* cr, const std::string& what, double x, double y, const Rgb& color)
+{
+    if (PictureNotes* notes = NotesOf(cr)) {
+        cairo_user_to_device(cr, &x, &y);
+        notes->marks.push_back({what, x, y, color});
+    }
+}
 
 void SetColor(cairo_t* cr, const Rgb& c, double alpha)
 {
@@ -57,6 +77,11 @@ void Text(cairo_t* cr, double x, double y, const std::string& text, double size,
     }
     SetColor(cr, color);
     cairo_show_text(cr, text.c_str());
+    if (PictureNotes* notes = NotesOf(cr)) {
+        double dx = x, dy = y;
+        cairo_user_to_device(cr, &dx, &dy);
+        notes->texts.push_back({text, dx, dy});
+    }
 }
 
 void RoundedRect(cairo_t* cr, const Rect& r, double radius)
@@ -101,7 +126,6 @@ void Grid(cairo_t* cr, const Mapping& m, double stepU, double stepV)
 void GridLabels(cairo_t* cr, const Mapping& m, double stepU, double stepV)
 {
     const double scaleU = std::max(std::fabs(m.u0), std::fabs(m.u1));
-    const double scaleV = std::max(std::fabs(m.v0), std::fabs(m.v1));
     double lastRight = -1e300;
     for (double u : Ticks(m.u0, m.u1, stepU)) {
         const double x = m.X(u);
@@ -110,14 +134,18 @@ void GridLabels(cairo_t* cr, const Mapping& m, double stepU, double stepV)
         if (x <= m.box.x + 24 || x >= m.box.x + m.box.w - 24 || x - half < lastRight + 10.0)
             continue;
         Text(cr, x, m.box.y + m.box.h + 16, label, 11, kMuted, Align::Center);
+        NoteMark(cr, "tick u " + label, x, m.box.y + m.box.h, kMuted);
         lastRight = x + half;
     }
+    const double scaleV = std::max(std::fabs(m.v0), std::fabs(m.v1));
     double lastY = 1e300;
     for (double v : Ticks(m.v0, m.v1, stepV)) {
         const double y = m.Y(v);
         if (y <= m.box.y + 8 || y >= m.box.y + m.box.h - 8 || lastY - y < 16.0)
             continue;
-        Text(cr, m.box.x - 6, y + 4, TickText(v, stepV, scaleV), 11, kMuted, Align::Right);
+        const std::string label = TickText(v, stepV, scaleV);
+        Text(cr, m.box.x - 6, y + 4, label, 11, kMuted, Align::Right);
+        NoteMark(cr, "tick v " + label, m.box.x, y, kMuted);
         lastY = y;
     }
 }
@@ -137,6 +165,21 @@ void KnotMarker(cairo_t* cr, double x, double y, bool start)
         SetColor(cr, kInk);
     cairo_set_line_width(cr, start ? 2.5 : 2.0);
     cairo_stroke(cr);
+}
+
+void Arrowhead(cairo_t* cr, double x, double y, double ux, double uy, double size)
+{
+    const double len = std::hypot(ux, uy);
+    if (len == 0.0)
+        return;
+    ux /= len;
+    uy /= len;
+    cairo_new_path(cr);
+    cairo_move_to(cr, x + ux * size, y + uy * size);
+    cairo_line_to(cr, x - ux * size * 0.6 - uy * size * 0.7, y - uy * size * 0.6 + ux * size * 0.7);
+    cairo_line_to(cr, x - ux * size * 0.25, y - uy * size * 0.25);
+    cairo_line_to(cr, x - ux * size * 0.6 + uy * size * 0.7, y - uy * size * 0.6 - ux * size * 0.7);
+    cairo_close_path(cr);
 }
 
 void DashedVerticals(cairo_t* cr, const Mapping& m, const std::vector<double>& at, double alpha)

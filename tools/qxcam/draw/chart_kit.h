@@ -53,6 +53,8 @@ void Panel(cairo_t* cr, const Rect& r, const std::string& title, const std::stri
 // Grid lines at multiples of the steps, and their labels outside the box
 // (TickText); a label that would run into the one before it is left out.
 void Grid(cairo_t* cr, const Mapping& m, double stepU, double stepV);
+// Each label is noted as a mark "tick u LABEL" or "tick v LABEL" where its
+// grid line meets the box (the pictures' own axis labels are noted alike).
 void GridLabels(cairo_t* cr, const Mapping& m, double stepU, double stepV);
 
 // Dashed vertical lines through the mapping's box at the given values of u.
@@ -63,5 +65,34 @@ void UpwardLabel(cairo_t* cr, double x, double y, const std::string& text);
 
 // A knot: a white disc with a dark ring, or the green start.
 void KnotMarker(cairo_t* cr, double x, double y, bool start);
+
+// The path of an arrowhead with its tip `size` ahead of (x, y) along
+// (ux, uy); nothing for a direction of length 0. The caller fills it.
+void Arrowhead(cairo_t* cr, double x, double y, double ux, double uy, double size);
+
+// What a picture says and where, noted as it is drawn: every text, and the
+// marks that stand for a value (a dot, an arrow, a stretch of the path),
+// each at its place on the page (device units) with its colour. SVG draws
+// text as glyph outlines, so this is how the pictures are read back; a
+// context without notes attached notes nothing.
+struct NotedText {
+    std::string text;
+    double x, y; // where it is anchored: its baseline at the aligned point
+};
+struct NotedMark {
+    std::string what;
+    double x, y;
+    Rgb color;
+};
+struct PictureNotes {
+    std::vector<NotedText> texts;
+    std::vector<NotedMark> marks;
+};
+
+// Notes what is drawn on `cr` into `notes` (null to stop), which must
+// outlive the drawing.
+void AttachNotes(cairo_t* cr, PictureNotes* notes);
+// Notes a mark at (x, y) in the context's user units.
+void NoteMark(cairo_t* cr, const std::string& what, double x, double y, const Rgb& color);
 
 #endif

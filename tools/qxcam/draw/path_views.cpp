@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -17,6 +18,7 @@ PathPicture MakePathPicture(const FlightPath& path)
     picture.loopLength = path.bins.loopLength;
     picture.bins = path.bins.bins;
     picture.segments = path.bins.segments;
+    picture.knotDistance = path.bins.knotDistance;
     const std::size_t count = path.knots.size();
     const std::size_t distinct = EndsWithClosingCopy(path.knots) ? count - 1 : count;
     for (std::size_t i = 0; i < distinct; ++i) {
@@ -88,12 +90,43 @@ void ShadeBins(cairo_t* cr, const Mapping& m, const PathPicture& path,
     }
 }
 
-void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
-                      const std::function<Rgb(std::size_t bin)>& colour,
-                      const std::function<std::string(std::size_t bin)>& label)
+void BinSteps(cairo_t* cr, const Mapping& m, const std::vector<PathBin>& bins,
+              const std::vector<double>& values, double width, const Rgb& colour)
+{
+    for (int pass = 0; pass < 2; ++pass) {
+        bool open = false;
+        for (std::size_t b = 0; b < bins.size() && b < values.size(); ++b) {
+            if (!std::isfinite(values[b])) {
+                open = false;
+                continue;
+            }
+            const double y = m.Y(std::min(values[b], m.v1));
+            if (open)
+                cairo_line_to(cr, m.X(bins[b].from), y);
+            else
+                cairo_move_to(cr, m.X(bins[b].from), y);
+            cairo_line_to(cr, m.X(bins[b].to), y);
+            open = true;
+        }
+        if (pass == 0) {
+            cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
+            cairo_set_line_width(cr, width + 3.0);
+        } else {
+            SetColor(cr, colour);
+            cairo_set_line_width(cr, width);
+        }
+        cairo_stroke(cr);
+    }
+}
+
+namespace {
+
+// The top view's mapping: the curve's x-z box, padded, at equal scale in
+// the panel less a margin.
+Mapping TopViewMapping(const Rect& box, const std::vector<PlotPoint>& curve)
 {
     double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
-    for (const PlotPoint& p : path.curve) {
+    for (const PlotPoint& p : curve) {
         x0 = std::min(x0, p.x);
         x1 = std::max(x1, p.x);
         z0 = std::min(z0, p.z);
@@ -101,64 +134,88 @@ void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
     }
     const double minWidth = std::max({1.0, (x1 - x0) * 0.05, (z1 - z0) * 0.05});
     const Rect inner{box.x + 50, box.y + 40, box.w - 100, box.h - 80};
-    const Mapping m =
-        EqualScaleMapping(inner, Padded(x0, x1, 0.04, minWidth), Padded(z0, z1, 0.04, minWidth));
-    cairo_save(cr);
-    RoundedRect(cr, box, 8);
-    cairo_clip(cr);
-    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
-    // A dark casing, then each bin's stretch in its colour.
-    for (std::size_t i = 0; i < path.curve.size(); ++i) {
-        const PlotPoint& p = path.curve[i];
+    return EqualScaleMapping(inner, Padded(x0, x1, 0.04, minWidth), Padded(z0, z1, 0.04, minWidth));
+}
+
+// A dark casing along the whole curve, then each bin's stretch in its
+// colour, noted under the bin's name at the stretch's middle point.
+void StrokeCurveByBin(cairo_t* cr, const Mapping& m, const PathPicture& path,
+                      const std::function<Rgb(std::size_t bin)>& colour)
+{
+    const std::vector<PlotPoint>& curve = path.curve;
+    for (std::size_t i = 0; i < curve.size(); ++i) {
         if (i == 0)
-            cairo_move_to(cr, m.X(p.x), m.Y(p.z));
+            cairo_move_to(cr, m.X(curve[i].x), m.Y(curve[i].z));
         else
-            cairo_line_to(cr, m.X(p.x), m.Y(p.z));
+            cairo_line_to(cr, m.X(curve[i].x), m.Y(curve[i].z));
     }
     SetColor(cr, kInk, 0.9);
     cairo_set_line_width(cr, 13.0);
     cairo_stroke(cr);
     cairo_set_line_width(cr, 9.0);
     PathBins lookup;
+    lookup.loopLength = path.loopLength;
+    lookup.knotDistance = path.knotDistance;
     lookup.bins = path.bins;
+    lookup.segments = path.segments;
+    const auto binOfStep = [&](std::size_t i) {
+        return static_cast<std::size_t>(
+            BinAt(lookup, (curve[i].distance + curve[i + 1].distance) / 2.0));
+    };
     std::size_t i = 0;
-    while (i + 1 < path.curve.size()) {
-        const double mid = (path.curve[i].distance + path.curve[i + 1].distance) / 2.0;
-        const std::size_t bin = static_cast<std::size_t>(BinAt(lookup, mid));
+    while (i + 1 < curve.size()) {
+        const std::size_t bin = binOfStep(i);
         std::size_t j = i + 1;
-        while (j + 1 < path.curve.size() &&
-               static_cast<std::size_t>(BinAt(
-                   lookup, (path.curve[j].distance + path.curve[j + 1].distance) / 2.0)) == bin)
+        while (j + 1 < curve.size() && binOfStep(j) == bin)
             ++j;
-        cairo_move_to(cr, m.X(path.curve[i].x), m.Y(path.curve[i].z));
+        cairo_move_to(cr, m.X(curve[i].x), m.Y(curve[i].z));
         for (std::size_t k = i + 1; k <= j; ++k)
-            cairo_line_to(cr, m.X(path.curve[k].x), m.Y(path.curve[k].z));
-        SetColor(cr, colour(bin));
+            cairo_line_to(cr, m.X(curve[k].x), m.Y(curve[k].z));
+        const Rgb c = colour(bin);
+        SetColor(cr, c);
         cairo_stroke(cr);
+        const PlotPoint& middle = curve[(i + j) / 2];
+        NoteMark(cr, BinLabel(path, bin), m.X(middle.x), m.Y(middle.z), c);
         i = j;
     }
-    // The knots, numbered on the side away from the middle of the path.
-    double cx = 0.0, cy = 0.0;
-    for (const PlotKnot& k : path.knots) {
-        cx += m.X(k.x) / static_cast<double>(path.knots.size());
-        cy += m.Y(k.z) / static_cast<double>(path.knots.size());
-    }
-    for (const PlotKnot& k : path.knots)
+}
+
+// The unit vector from the centre (cx, cy) to (x, y) on the page, `fallback`
+// when they coincide.
+std::pair<double, double> Outward(double x, double y, double cx, double cy,
+                                  std::pair<double, double> fallback)
+{
+    const double ox = x - cx, oy = y - cy;
+    const double len = std::hypot(ox, oy);
+    return len > 0.0 ? std::make_pair(ox / len, oy / len) : fallback;
+}
+
+Align AlignOutward(double ox)
+{
+    return ox > 0.35 ? Align::Left : ox < -0.35 ? Align::Right : Align::Center;
+}
+
+// The knots, numbered on the side away from the centre of the path.
+void LabelKnots(cairo_t* cr, const Mapping& m, const std::vector<PlotKnot>& knots, double cx,
+                double cy)
+{
+    for (const PlotKnot& k : knots)
         KnotMarker(cr, m.X(k.x), m.Y(k.z), k.index == 0);
-    for (const PlotKnot& k : path.knots) {
+    for (const PlotKnot& k : knots) {
         const double px = m.X(k.x), py = m.Y(k.z);
-        double ox = px - cx, oy = py - cy;
-        const double len = std::hypot(ox, oy);
-        ox = len > 0.0 ? ox / len : -0.7;
-        oy = len > 0.0 ? oy / len : -0.7;
+        const auto [ox, oy] = Outward(px, py, cx, cy, {-0.7, -0.7});
         const bool start = k.index == 0;
-        const Align align = ox > 0.35 ? Align::Left : ox < -0.35 ? Align::Right : Align::Center;
         Text(cr, px + ox * (start ? 24.0 : 19.0), py + oy * 19.0 + 5.0,
-             start ? "start" : std::to_string(k.index), 14, start ? kStart : kInk, align, true,
-             true);
+             start ? "start" : std::to_string(k.index), 14, start ? kStart : kInk, AlignOutward(ox),
+             true, true);
     }
-    for (std::size_t b = 0; label && b < path.bins.size(); ++b) {
+}
+
+// A non-empty label(bin) beside the middle of the bin's stretch, outward.
+void LabelBins(cairo_t* cr, const Mapping& m, const PathPicture& path,
+               const std::function<std::string(std::size_t bin)>& label, double cx, double cy)
+{
+    for (std::size_t b = 0; b < path.bins.size(); ++b) {
         const std::string text = label(b);
         if (text.empty() || path.curve.empty())
             continue;
@@ -167,16 +224,33 @@ void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
             std::lower_bound(path.curve.begin(), path.curve.end(), middle,
                              [](const PlotPoint& p, double d) { return p.distance < d; });
         const PlotPoint& p = at == path.curve.end() ? path.curve.back() : *at;
-        double ox = m.X(p.x) - cx, oy = m.Y(p.z) - cy;
-        const double len = std::hypot(ox, oy);
-        ox = len > 0.0 ? ox / len : 0.0;
-        oy = len > 0.0 ? oy / len : -1.0;
-        Text(cr, m.X(p.x) + ox * 34.0, m.Y(p.z) + oy * 34.0 + 6.0, text, 17, kInk,
-             ox > 0.35    ? Align::Left
-             : ox < -0.35 ? Align::Right
-                          : Align::Center,
+        const auto [ox, oy] = Outward(m.X(p.x), m.Y(p.z), cx, cy, {0.0, -1.0});
+        Text(cr, m.X(p.x) + ox * 34.0, m.Y(p.z) + oy * 34.0 + 6.0, text, 17, kInk, AlignOutward(ox),
              true, true);
     }
+}
+
+} // namespace
+
+void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
+                      const std::function<Rgb(std::size_t bin)>& colour,
+                      const std::function<std::string(std::size_t bin)>& label)
+{
+    const Mapping m = TopViewMapping(box, path.curve);
+    cairo_save(cr);
+    RoundedRect(cr, box, 8);
+    cairo_clip(cr);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
+    StrokeCurveByBin(cr, m, path, colour);
+    double cx = 0.0, cy = 0.0;
+    for (const PlotKnot& k : path.knots) {
+        cx += m.X(k.x) / static_cast<double>(path.knots.size());
+        cy += m.Y(k.z) / static_cast<double>(path.knots.size());
+    }
+    LabelKnots(cr, m, path.knots, cx, cy);
+    if (label)
+        LabelBins(cr, m, path, label, cx, cy);
     cairo_restore(cr);
 }
 

@@ -20,8 +20,9 @@ struct PathPicture {
     double loopLength = 0.0;
     std::vector<PathBin> bins;
     bool segments = true;
-    std::vector<PlotKnot> knots;  // the distinct knots, with their distances
-    std::vector<PlotPoint> curve; // the camera along one loop (roll unused)
+    std::vector<double> knotDistance; // of every knot of the file, as the bins place by
+    std::vector<PlotKnot> knots;      // the distinct knots, with their distances
+    std::vector<PlotPoint> curve;     // the camera along one loop (roll unused)
 };
 
 // The path's curve as the camera library flies it. The camera must exist
@@ -39,9 +40,16 @@ Mapping DrawAlongFrame(cairo_t* cr, const Rect& box, const PathPicture& path, do
 void ShadeBins(cairo_t* cr, const Mapping& m, const PathPicture& path,
                const std::function<Rgb(std::size_t bin, double* alpha)>& shade);
 
+// A step line across each bin at values[bin] (a gap where it is NaN; at
+// most the mapping's top), `width` wide in `colour` over a white casing, so
+// that it reads above what is drawn below it.
+void BinSteps(cairo_t* cr, const Mapping& m, const std::vector<PathBin>& bins,
+              const std::vector<double>& values, double width, const Rgb& colour);
+
 // The top view (x across, z up the page) with each bin's stretch of the
-// curve in `colour(bin)`, the knots numbered and the start marked; a
-// non-empty `label(bin)` is written beside the middle of the bin's stretch.
+// curve in `colour(bin)` (noted under the bin's name, BinLabel), the knots
+// numbered and the start marked; a non-empty `label(bin)` is written beside
+// the middle of the bin's stretch.
 void DrawTopViewByBin(cairo_t* cr, const Rect& box, const PathPicture& path,
                       const std::function<Rgb(std::size_t bin)>& colour,
                       const std::function<std::string(std::size_t bin)>& label = nullptr);

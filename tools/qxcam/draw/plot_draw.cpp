@@ -70,21 +70,6 @@ void Curve(cairo_t* cr, const std::vector<PlotPoint>& curve, double range, ToPag
     }
 }
 
-void Arrowhead(cairo_t* cr, double x, double y, double ux, double uy, double size)
-{
-    const double len = std::hypot(ux, uy);
-    if (len == 0.0)
-        return;
-    ux /= len;
-    uy /= len;
-    cairo_new_path(cr);
-    cairo_move_to(cr, x + ux * size, y + uy * size);
-    cairo_line_to(cr, x - ux * size * 0.6 - uy * size * 0.7, y - uy * size * 0.6 + ux * size * 0.7);
-    cairo_line_to(cr, x - ux * size * 0.25, y - uy * size * 0.25);
-    cairo_line_to(cr, x - ux * size * 0.6 + uy * size * 0.7, y - uy * size * 0.6 - ux * size * 0.7);
-    cairo_close_path(cr);
-}
-
 // Chevrons along the curve, pointing the way the camera flies.
 template <typename ToPage>
 void TravelMarks(cairo_t* cr, const std::vector<PlotPoint>& curve, double length, int count,
@@ -122,7 +107,10 @@ void LookArrow(cairo_t* cr, double x, double y, double ux, double uy, double len
     cairo_fill(cr);
 }
 
-void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double rollRange)
+// The top view's mapping of x and z into the panel less a margin, at equal
+// scale; a path that is a line across or along the page still gets a box
+// of its own scale.
+Mapping TopViewMapping(const PlotData& data, const Rect& box)
 {
     double x0 = 1e300, x1 = -1e300, z0 = 1e300, z1 = -1e300;
     auto extend = [&](double x, double z) {
@@ -135,48 +123,37 @@ void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double roll
         extend(p.x, p.z);
     for (const PlotKnot& k : data.knots)
         extend(k.x, k.z);
-    // A path that is a line across or along the page still gets a box of
-    // its own scale.
     const double minWidth = std::max({(x1 - x0) * 0.05, (z1 - z0) * 0.05, data.length * 0.01});
     const Rect inner{box.x + 40, box.y + 30, box.w - 80, box.h - 60};
-    const Mapping m =
-        EqualScaleMapping(inner, Padded(x0, x1, 0.04, minWidth), Padded(z0, z1, 0.04, minWidth));
-    // The grid covers the whole panel, so widen the mapping's range to it.
+    return EqualScaleMapping(inner, Padded(x0, x1, 0.04, minWidth), Padded(z0, z1, 0.04, minWidth));
+}
+
+// The same mapping widened to the whole panel, for the grid.
+Mapping Widened(const Mapping& m, const Rect& box)
+{
+    const Rect& inner = m.box;
     Mapping full = m;
     full.box = box;
     full.u0 = m.u0 - (inner.x - box.x) / m.PerUnitU();
     full.u1 = m.u1 + (box.x + box.w - inner.x - inner.w) / m.PerUnitU();
     full.v0 = m.v0 - (box.y + box.h - inner.y - inner.h) / m.PerUnitU();
     full.v1 = m.v1 + (inner.y - box.y) / m.PerUnitU();
-    const double step = NiceStep(full.u1 - full.u0, 10);
+    return full;
+}
 
-    cairo_save(cr);
-    RoundedRect(cr, box, 8);
-    cairo_clip(cr);
-    Grid(cr, full, step, step);
-    auto toPage = [&](const PlotPoint& p) { return std::make_pair(m.X(p.x), m.Y(p.z)); };
-    Curve(cr, data.curve, rollRange, toPage);
-    TravelMarks(cr, data.curve, data.length, 16, toPage);
-
-    for (const PlotKnot& k : data.knots) {
-        const double h = std::hypot(k.dx, k.dz);
-        const double len = std::sqrt(k.dx * k.dx + k.dy * k.dy + k.dz * k.dz);
-        if (len > 0.0 && h / len > 0.05)
-            LookArrow(cr, m.X(k.x), m.Y(k.z), k.dx / h, -k.dz / h, 44.0 * h / len);
-    }
-    for (const PlotKnot& k : data.knots)
-        KnotMarker(cr, m.X(k.x), m.Y(k.z), k.index == 0);
-    // Each number sits beside its knot, across the look direction, on the
-    // side away from the middle of the path. A number that would cover one
-    // already drawn is left out, so dense knots keep readable labels; knot
-    // 0 comes first and is always marked.
+// Each number sits beside its knot, across the look direction, on the side
+// away from the middle of the path. A number that would cover one already
+// drawn is left out, so dense knots keep readable labels; knot 0 comes
+// first and is always marked.
+void NumberKnots(cairo_t* cr, const Mapping& m, const std::vector<PlotKnot>& knots)
+{
     std::vector<Rect> labelled;
     double cx = 0.0, cy = 0.0;
-    for (const PlotKnot& k : data.knots) {
-        cx += m.X(k.x) / static_cast<double>(data.knots.size());
-        cy += m.Y(k.z) / static_cast<double>(data.knots.size());
+    for (const PlotKnot& k : knots) {
+        cx += m.X(k.x) / static_cast<double>(knots.size());
+        cy += m.Y(k.z) / static_cast<double>(knots.size());
     }
-    for (const PlotKnot& k : data.knots) {
+    for (const PlotKnot& k : knots) {
         const double px = m.X(k.x);
         const double py = m.Y(k.z);
         const double h = std::hypot(k.dx, k.dz);
@@ -215,8 +192,11 @@ void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double roll
         labelled.push_back(area);
         Text(cr, tx, baseline, label, 14, start ? kStart : kInk, align, true, true);
     }
+}
 
-    // Scale bar, bottom right.
+// A bar a round number of units long, bottom right of the panel.
+void ScaleBar(cairo_t* cr, const Mapping& m, const Mapping& full, const Rect& box)
+{
     const double barUnits = NiceStep((full.u1 - full.u0) / 5.0, 1);
     const double barPx = barUnits * m.PerUnitU();
     const double bx = box.x + box.w - 24 - barPx;
@@ -233,6 +213,31 @@ void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double roll
     cairo_stroke(cr);
     Text(cr, bx + barPx / 2.0, by - 9, TickText(barUnits, barUnits, barUnits) + " units", 12, kInk,
          Align::Center);
+}
+
+void DrawTopView(cairo_t* cr, const PlotData& data, const Rect& box, double rollRange)
+{
+    const Mapping m = TopViewMapping(data, box);
+    const Mapping full = Widened(m, box);
+    const double step = NiceStep(full.u1 - full.u0, 10);
+
+    cairo_save(cr);
+    RoundedRect(cr, box, 8);
+    cairo_clip(cr);
+    Grid(cr, full, step, step);
+    auto toPage = [&](const PlotPoint& p) { return std::make_pair(m.X(p.x), m.Y(p.z)); };
+    Curve(cr, data.curve, rollRange, toPage);
+    TravelMarks(cr, data.curve, data.length, 16, toPage);
+    for (const PlotKnot& k : data.knots) {
+        const double h = std::hypot(k.dx, k.dz);
+        const double len = std::sqrt(k.dx * k.dx + k.dy * k.dy + k.dz * k.dz);
+        if (len > 0.0 && h / len > 0.05)
+            LookArrow(cr, m.X(k.x), m.Y(k.z), k.dx / h, -k.dz / h, 44.0 * h / len);
+    }
+    for (const PlotKnot& k : data.knots)
+        KnotMarker(cr, m.X(k.x), m.Y(k.z), k.index == 0);
+    NumberKnots(cr, m, data.knots);
+    ScaleBar(cr, m, full, box);
     cairo_restore(cr);
 
     GridLabels(cr, full, step, step);

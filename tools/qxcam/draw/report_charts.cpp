@@ -64,18 +64,10 @@ std::string SlowestLine(const ReportPictures& p)
     return line;
 }
 
-void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
+// Each bin's column tinted by its median on the colour scale.
+void TintByMedian(cairo_t* cr, const Rect& box, const ReportPictures& p, double vMax,
+                  const std::pair<double, double>& range)
 {
-    PageHeader(cr, "Frame time along the path: " + p.title, p.subtitle);
-    const Rect box{110, 160, 1180, 600};
-    const auto range = MedianRange(p.binMedianMs);
-    double top = p.summary.p999Ms * 1.15;
-    for (double m : p.binMedianMs)
-        if (std::isfinite(m))
-            top = std::max(top, m * 1.4);
-    const double vMax = RoundUp(std::max(top, 1e-3));
-
-    Panel(cr, box, "", "");
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.w, box.h);
     cairo_clip(cr);
@@ -85,17 +77,17 @@ void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
         return SlowColor(Fraction(p.binMedianMs[b], range));
     });
     cairo_restore(cr);
-    const Mapping m = DrawAlongFrame(cr, box, p.path, vMax, "frame time (ms)");
+}
 
-    cairo_save(cr);
-    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
-    cairo_clip(cr);
-    const bool coloured = p.traces.size() <= kMostLoopsInColour;
+// Every loop's trace, in its own colour while there are few, and a mark on
+// the top edge above each frame beyond the chart.
+void DrawTraces(cairo_t* cr, const Mapping& m, const ReportPictures& p, bool coloured)
+{
     cairo_set_line_join(cr, CAIRO_LINE_JOIN_ROUND);
     for (std::size_t t = 0; t < p.traces.size(); ++t) {
         const auto& trace = p.traces[t];
         for (std::size_t i = 0; i < trace.size(); ++i) {
-            const double y = m.Y(std::min(trace[i].second, vMax));
+            const double y = m.Y(std::min(trace[i].second, m.v1));
             if (i == 0)
                 cairo_move_to(cr, m.X(trace[i].first), y);
             else
@@ -110,48 +102,22 @@ void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
         }
         cairo_stroke(cr);
     }
-    // Frames beyond the top of the chart: a mark on its edge.
     SetColor(cr, {0.70, 0.09, 0.17});
     for (const auto& trace : p.traces)
         for (const auto& [along, ms] : trace)
-            if (ms > vMax) {
+            if (ms > m.v1) {
                 const double x = m.X(along);
-                cairo_move_to(cr, x, box.y + 1);
-                cairo_line_to(cr, x - 5, box.y + 10);
-                cairo_line_to(cr, x + 5, box.y + 10);
+                cairo_move_to(cr, x, m.box.y + 1);
+                cairo_line_to(cr, x - 5, m.box.y + 10);
+                cairo_line_to(cr, x + 5, m.box.y + 10);
                 cairo_close_path(cr);
                 cairo_fill(cr);
             }
-    // The median of each bin over all loops: a dark step line with a white
-    // casing, so that it reads above the traces.
-    for (int pass = 0; pass < 2; ++pass) {
-        bool open = false;
-        for (std::size_t b = 0; b < p.path.bins.size(); ++b) {
-            const double med = p.binMedianMs[b];
-            if (!std::isfinite(med)) {
-                open = false;
-                continue;
-            }
-            const double y = m.Y(std::min(med, vMax));
-            if (open)
-                cairo_line_to(cr, m.X(p.path.bins[b].from), y);
-            else
-                cairo_move_to(cr, m.X(p.path.bins[b].from), y);
-            cairo_line_to(cr, m.X(p.path.bins[b].to), y);
-            open = true;
-        }
-        if (pass == 0) {
-            cairo_set_source_rgba(cr, 1, 1, 1, 0.9);
-            cairo_set_line_width(cr, 6.0);
-        } else {
-            SetColor(cr, kInk);
-            cairo_set_line_width(cr, 3.0);
-        }
-        cairo_stroke(cr);
-    }
-    cairo_restore(cr);
+}
 
-    // The legend.
+void DrawAlongLegend(cairo_t* cr, const ReportPictures& p, const std::pair<double, double>& range,
+                     bool coloured)
+{
     const double lx = 1340;
     double ly = 180;
     Text(cr, lx, ly, "Median per " + std::string(p.path.segments ? "segment" : "bin"), 15, kInk,
@@ -162,82 +128,140 @@ void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
         [&](double v) { return SlowColor(Fraction(v, range)); },
         [](double v) { return fmt::format("{:.4g} ms", v); });
     ly += 260;
-    cairo_move_to(cr, lx, ly - 5);
-    cairo_line_to(cr, lx + 30, ly - 5);
-    SetColor(cr, kInk);
-    cairo_set_line_width(cr, 3.0);
-    cairo_stroke(cr);
-    Text(cr, lx + 40, ly, "median over all loops", 13, kInk);
-    ly += 28;
-    if (coloured) {
-        for (std::size_t t = 0; t < p.traces.size(); ++t, ly += 22) {
-            cairo_move_to(cr, lx, ly - 5);
-            cairo_line_to(cr, lx + 30, ly - 5);
-            SetColor(cr, kLoopColors[t % 8], 0.9);
-            cairo_set_line_width(cr, 2.0);
-            cairo_stroke(cr);
-            Text(cr, lx + 40, ly, fmt::format("loop {}", t + 1), 13, kInk);
-        }
-    } else {
+    auto swatch = [&](const Rgb& colour, double alpha, double width, const std::string& label) {
         cairo_move_to(cr, lx, ly - 5);
         cairo_line_to(cr, lx + 30, ly - 5);
-        SetColor(cr, kMuted, 0.6);
-        cairo_set_line_width(cr, 1.0);
+        SetColor(cr, colour, alpha);
+        cairo_set_line_width(cr, width);
         cairo_stroke(cr);
-        Text(cr, lx + 40, ly, fmt::format("each of the {} loops", p.traces.size()), 13, kInk);
-        ly += 22;
+        Text(cr, lx + 40, ly, label, 13, kInk);
+    };
+    swatch(kInk, 1.0, 3.0, "median over all loops");
+    ly += 28;
+    if (!coloured) {
+        swatch(kMuted, 0.6, 1.0, fmt::format("each of the {} loops", p.traces.size()));
+        return;
     }
+    for (std::size_t t = 0; t < p.traces.size(); ++t, ly += 22)
+        swatch(kLoopColors[t % 8], 0.9, 2.0, fmt::format("loop {}", t + 1));
+}
+
+void DrawAlongPath(cairo_t* cr, const ReportPictures& p)
+{
+    PageHeader(cr, "Frame time along the path: " + p.title, p.subtitle);
+    const Rect box{110, 160, 1180, 600};
+    const auto range = MedianRange(p.binMedianMs);
+    double top = p.summary.p999Ms * 1.15;
+    for (double m : p.binMedianMs)
+        if (std::isfinite(m))
+            top = std::max(top, m * 1.4);
+    const double vMax = RoundUp(std::max(top, 1e-3));
+
+    Panel(cr, box, "", "");
+    TintByMedian(cr, box, p, vMax, range);
+    const Mapping m = DrawAlongFrame(cr, box, p.path, vMax, "frame time (ms)");
+    const bool coloured = p.traces.size() <= kMostLoopsInColour;
+    cairo_save(cr);
+    cairo_rectangle(cr, box.x, box.y, box.w, box.h);
+    cairo_clip(cr);
+    DrawTraces(cr, m, p, coloured);
+    // The median of each bin over all loops, dark above the traces.
+    BinSteps(cr, m, p.path.bins, p.binMedianMs, 3.0, kInk);
+    cairo_restore(cr);
+    DrawAlongLegend(cr, p, range, coloured);
     Text(cr, box.x, 860, SlowestLine(p), 15, kInk, Align::Left, true);
 }
 
+// The percentiles a picture marks, with the frames each needs: below that
+// count the nearest rank of p99 (p99.9) is the longest frame itself.
+struct MarkedPercentile {
+    const char* name;
+    double q;
+    double ms;
+};
+std::vector<MarkedPercentile> MarkedPercentiles(const FrameSummary& s)
+{
+    std::vector<MarkedPercentile> marks{{"median", 0.5, s.medianMs}};
+    if (s.frames >= 100)
+        marks.push_back({"p99", 0.99, s.p99Ms});
+    if (s.frames >= 1000)
+        marks.push_back({"p99.9", 0.999, s.p999Ms});
+    return marks;
+}
+
+// The label of the percentile axis at u = k: "0", "90", "99", "99.9", ...
+std::string PercentileAxisText(int k)
+{
+    if (k == 0)
+        return "0";
+    return fmt::format("{:.{}f}", 100.0 - std::pow(10.0, 2 - k), std::max(0, k - 2));
+}
+
+// A dot on the curve with its label, noted under the label's name.
+void PercentileDot(cairo_t* cr, const Mapping& m, double u, double v, const std::string& label,
+                   const std::string& noted)
+{
+    cairo_new_path(cr);
+    cairo_arc(cr, m.X(u), m.Y(v), 5.0, 0, 2 * M_PI);
+    SetColor(cr, kInk);
+    cairo_fill(cr);
+    NoteMark(cr, noted, m.X(u), m.Y(v), kInk);
+    const bool left = m.X(u) > m.box.x + m.box.w / 2.0;
+    Text(cr, m.X(u) + (left ? -8.0 : 8.0), m.Y(v) - 10, label, 12, kInk,
+         left ? Align::Right : Align::Left, true, true);
+}
+
 // The percentile curve on a scale that spreads the tail: u = -log10(1 - q).
+// Frame k of n (by nearest rank) holds q from (k - 1) / n to k / n, so the
+// longest holds u beyond log10(n); the axis runs to log10(2n), where the
+// curve reaches it.
 void DrawPercentiles(cairo_t* cr, const ReportPictures& p, const Rect& box)
 {
     const std::vector<double>& ms = p.sortedMs;
     const double n = static_cast<double>(ms.size());
-    const double uMax = std::clamp(std::log10(n), 1.0, 4.0);
+    const double uMax = std::max(1.0, std::log10(2.0 * n));
     const double vMax = RoundUp(ms.back() * 1.05);
     const Mapping m{box, 0.0, uMax, 0.0, vMax};
-    Panel(cr, box, "Percentiles", "frame time at each percentile, the tail spread out");
+    Panel(cr, box, "Percentiles",
+          p.summary.frames >= 1000
+              ? "frame time at each percentile, the tail spread out"
+              : fmt::format("the tail spread out; p99.9 needs 1000 frames, {} here",
+                            p.summary.frames));
     cairo_save(cr);
     cairo_rectangle(cr, box.x, box.y, box.w, box.h);
     cairo_clip(cr);
-    Grid(cr, {box, 0.0, uMax, 0.0, vMax}, 1.0, NiceStep(vMax, 6));
+    Grid(cr, m, 1.0, NiceStep(vMax, 6));
+    double lastV = 0.0;
     for (int i = 0; i <= static_cast<int>(box.w); ++i) {
         const double u = uMax * i / box.w;
-        const double q = 1.0 - std::pow(10.0, -u);
-        const double v = NearestRank(ms, q);
+        lastV = NearestRank(ms, 1.0 - std::pow(10.0, -u));
         if (i == 0)
-            cairo_move_to(cr, m.X(u), m.Y(v));
+            cairo_move_to(cr, m.X(u), m.Y(lastV));
         else
-            cairo_line_to(cr, m.X(u), m.Y(v));
+            cairo_line_to(cr, m.X(u), m.Y(lastV));
     }
     SetColor(cr, {0.00, 0.45, 0.70});
     cairo_set_line_width(cr, 2.5);
     cairo_stroke(cr);
-    const std::pair<double, const char*> marks[] = {
-        {0.5, "median"}, {0.99, "p99"}, {0.999, "p99.9"}};
-    for (const auto& [q, name] : marks) {
-        const double u = -std::log10(1.0 - q);
-        if (u > uMax)
-            continue;
-        const double v = NearestRank(ms, q);
-        cairo_new_path(cr);
-        cairo_arc(cr, m.X(u), m.Y(v), 5.0, 0, 2 * M_PI);
-        SetColor(cr, kInk);
-        cairo_fill(cr);
-        const bool left = m.X(u) > box.x + box.w / 2.0;
-        Text(cr, m.X(u) + (left ? -8.0 : 8.0), m.Y(v) - 10, fmt::format("{} {:.2f} ms", name, v),
-             12, kInk, left ? Align::Right : Align::Left, true, true);
-    }
+    NoteMark(cr, "curve end", m.X(uMax), m.Y(lastV), {0.00, 0.45, 0.70});
+    for (const MarkedPercentile& mark : MarkedPercentiles(p.summary))
+        PercentileDot(cr, m, -std::log10(1.0 - mark.q), mark.ms,
+                      fmt::format("{} {:.2f} ms", mark.name, mark.ms), mark.name);
     cairo_restore(cr);
-    const char* labels[] = {"0", "90", "99", "99.9", "99.99"};
-    for (int k = 0; k <= static_cast<int>(uMax); ++k)
-        Text(cr, m.X(k), box.y + box.h + 16, labels[k], 11, kMuted, Align::Center);
-    Text(cr, m.X(std::log10(2.0)), box.y + box.h + 16, "50", 11, kMuted, Align::Center);
-    for (double v : Ticks(0.0, vMax, NiceStep(vMax, 6)))
-        Text(cr, box.x - 6, m.Y(v) + 4, TickText(v, NiceStep(vMax, 6), vMax), 11, kMuted,
-             Align::Right);
+    PercentileDot(cr, m, uMax, ms.back(), fmt::format("longest {:.2f} ms", ms.back()), "longest");
+    auto percentileLabel = [&](double u, const std::string& label) {
+        Text(cr, m.X(u), box.y + box.h + 16, label, 11, kMuted, Align::Center);
+        NoteMark(cr, "tick q " + label, m.X(u), box.y + box.h, kMuted);
+    };
+    for (int k = 0; k <= static_cast<int>(uMax + 1e-9); ++k)
+        percentileLabel(k, PercentileAxisText(k));
+    percentileLabel(std::log10(2.0), "50");
+    const double stepV = NiceStep(vMax, 6);
+    for (double v : Ticks(0.0, vMax, stepV)) {
+        const std::string label = TickText(v, stepV, vMax);
+        Text(cr, box.x - 6, m.Y(v) + 4, label, 11, kMuted, Align::Right);
+        NoteMark(cr, "tick v " + label, box.x, m.Y(v), kMuted);
+    }
     Text(cr, box.x + box.w / 2.0, box.y + box.h + 36, "percentile of the frames", 13, kMuted,
          Align::Center, true);
     UpwardLabel(cr, box.x - 50, box.y + box.h / 2.0, "frame time (ms)");
@@ -274,16 +298,18 @@ void DrawHistogram(cairo_t* cr, const ReportPictures& p, const Rect& box)
     }
     SetColor(cr, {0.00, 0.45, 0.70}, 0.8);
     cairo_fill(cr);
-    const std::pair<double, const char*> lines[] = {{p.summary.medianMs, "median"},
-                                                    {p.summary.p99Ms, "p99"}};
-    for (const auto& [v, name] : lines) {
-        cairo_move_to(cr, m.X(v), box.y);
-        cairo_line_to(cr, m.X(v), box.y + box.h);
+    // The marked percentiles as lines, their labels a row apart.
+    double labelY = box.y + 20;
+    for (const MarkedPercentile& mark : MarkedPercentiles(p.summary)) {
+        cairo_move_to(cr, m.X(mark.ms), box.y);
+        cairo_line_to(cr, m.X(mark.ms), box.y + box.h);
         SetColor(cr, kInk);
         cairo_set_line_width(cr, 1.5);
         cairo_stroke(cr);
-        Text(cr, m.X(v) + 6, box.y + 20, fmt::format("{} {:.2f} ms", name, v), 12, kInk,
-             Align::Left, true, true);
+        NoteMark(cr, std::string(mark.name) + " line", m.X(mark.ms), box.y + box.h, kInk);
+        Text(cr, m.X(mark.ms) + 6, labelY, fmt::format("{} {:.2f} ms", mark.name, mark.ms), 12,
+             kInk, Align::Left, true, true);
+        labelY += 18;
     }
     cairo_restore(cr);
     GridLabels(cr, m, NiceStep(cap, 8), NiceStep(vMax, 6));
@@ -326,6 +352,46 @@ void DrawTopView(cairo_t* cr, const ReportPictures& p)
     }
 }
 
+// One trace for each loop of the run, thinned to the first, smallest,
+// largest and last frame of each column `perColumn` long.
+void AddTraces(const AnalysedRun& a, double perColumn,
+               std::vector<std::vector<std::pair<double, double>>>& traces)
+{
+    const std::vector<double>& ms = a.data->columns.frameMs;
+    int loop = -2;
+    long column = -1;
+    std::size_t first = 0, low = 0, high = 0, last = 0;
+    auto flush = [&]() {
+        if (column < 0)
+            return;
+        std::vector<std::size_t> keep = {first, low, high, last};
+        std::sort(keep.begin(), keep.end());
+        keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
+        for (std::size_t i : keep)
+            traces.back().emplace_back(a.place.along[i], ms[i]);
+    };
+    for (std::size_t i = 0; i < ms.size(); ++i) {
+        if (a.place.bin[i] < 0)
+            continue;
+        const long c = static_cast<long>(a.place.along[i] / perColumn);
+        if (a.place.loop[i] != loop || c != column) {
+            flush();
+            if (a.place.loop[i] != loop) {
+                traces.emplace_back();
+                loop = a.place.loop[i];
+            }
+            column = c;
+            first = low = high = i;
+        }
+        last = i;
+        if (ms[i] < ms[low])
+            low = i;
+        if (ms[i] > ms[high])
+            high = i;
+    }
+    flush();
+}
+
 } // namespace
 
 ReportPictures CollectReportPictures(const RunSet& set, const Report& report,
@@ -353,49 +419,13 @@ ReportPictures CollectReportPictures(const RunSet& set, const Report& report,
     p.path = MakePathPicture(path);
     for (const BinReport& b : report.bins)
         p.binMedianMs.push_back(b.medianMs);
-    const double perColumn = path.bins.loopLength / kColumns;
-    for (const AnalysedRun& a : set.analysed) {
-        const std::vector<double>& ms = a.data->columns.frameMs;
-        int loop = -2;
-        long column = -1;
-        std::size_t first = 0, low = 0, high = 0, last = 0;
-        auto flush = [&]() {
-            if (column < 0)
-                return;
-            std::vector<std::size_t> keep = {first, low, high, last};
-            std::sort(keep.begin(), keep.end());
-            keep.erase(std::unique(keep.begin(), keep.end()), keep.end());
-            for (std::size_t i : keep)
-                p.traces.back().emplace_back(a.place.along[i], ms[i]);
-        };
-        for (std::size_t i = 0; i < ms.size(); ++i) {
-            if (a.place.bin[i] < 0)
-                continue;
-            const long c = static_cast<long>(a.place.along[i] / perColumn);
-            if (a.place.loop[i] != loop || c != column) {
-                flush();
-                if (a.place.loop[i] != loop) {
-                    p.traces.emplace_back();
-                    loop = a.place.loop[i];
-                }
-                column = c;
-                first = low = high = i;
-            }
-            last = i;
-            if (ms[i] < ms[low])
-                low = i;
-            if (ms[i] > ms[high])
-                high = i;
-        }
-        flush();
-    }
+    for (const AnalysedRun& a : set.analysed)
+        AddTraces(a, path.bins.loopLength / kColumns, p.traces);
     p.placed = true;
     return p;
 }
 
-std::vector<std::string> WriteReportPictures(const std::string& folder,
-                                             const std::vector<std::string>& inputs,
-                                             const ReportPictures& pictures)
+std::vector<PictureJob> ReportPictureJobs(const ReportPictures& pictures)
 {
     if (pictures.sortedMs.empty())
         return {};
@@ -408,5 +438,12 @@ std::vector<std::string> WriteReportPictures(const std::string& folder,
     jobs.push_back({"frame_time_distribution", 1600, 720, with(DrawDistribution)});
     if (pictures.placed)
         jobs.push_back({"frame_time_top_view", 1500, 1000, with(DrawTopView)});
-    return WritePictures(folder, inputs, jobs);
+    return jobs;
+}
+
+std::vector<std::string> WriteReportPictures(const std::string& folder,
+                                             const std::vector<std::string>& inputs,
+                                             const ReportPictures& pictures)
+{
+    return WritePictures(folder, inputs, ReportPictureJobs(pictures));
 }

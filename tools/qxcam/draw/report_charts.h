@@ -2,7 +2,10 @@
 //   frame_time_along_path   frame time against the distance along the loop,
 //                           every loop overlaid, the median per bin as a
 //                           line, the bins tinted by it, the knots numbered
-//   frame_time_distribution the frame-time percentile curve and histogram
+//   frame_time_distribution the frame-time percentile curve, out to the
+//                           longest frame, and the histogram; the median
+//                           and, with 100 and 1000 frames, p99 and p99.9
+//                           marked at the report's figures
 //   frame_time_top_view     the path seen from above, each bin's stretch
 //                           coloured by its median frame time
 // Without a known path only the distribution is drawn.
@@ -15,6 +18,7 @@
 
 #include "analysis/report.h"
 #include "draw/path_views.h"
+#include "draw/picture_file.h"
 
 struct ReportPictures {
     bool placed = false; // the frames lie on a known path
@@ -33,6 +37,10 @@ struct ReportPictures {
 // known (its curve is read through the library).
 ReportPictures CollectReportPictures(const RunSet& set, const Report& report,
                                      const FlightPath& path);
+
+// The pictures to draw: none without a frame, the distribution alone when
+// the frames are not placed on a path.
+std::vector<PictureJob> ReportPictureJobs(const ReportPictures& pictures);
 
 // Writes the pictures into `folder` (made when missing), never over one of
 // `inputs`. Returns the files written.
