@@ -105,6 +105,7 @@ RunSet Side(const std::vector<std::string>& names, const std::vector<std::string
         side.analysed.push_back(AnalyseRun(side.runs[k], path, none));
         const std::vector<LoopSample> samples = SampleLoops(side.analysed.back(), path.bins, k);
         side.loops.insert(side.loops.end(), samples.begin(), samples.end());
+        side.started.push_back(StartedSeconds(side.runs[k].provenance));
     }
     return side;
 }

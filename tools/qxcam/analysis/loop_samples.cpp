@@ -4,6 +4,8 @@
 #include <cmath>
 #include <numeric>
 
+#include "analysis/descriptive.h"
+
 double BinValue(const LoopSample& sample, std::size_t bin)
 {
     const auto it =
@@ -67,6 +69,8 @@ std::vector<LoopSample> SampleLoops(const AnalysedRun& run, const PathBins& bins
         const bool complete = covered >= kCompleteLoopShare * bins.loopLength;
         s.meanMs = complete ? loopSum / static_cast<double>(loopFrames.size()) : std::nan("");
         s.overall = complete ? LoopMetric(metric, loopFrames, loopSum) : std::nan("");
+        s.medianMs = complete ? MedianInPlace(loopFrames) : std::nan("");
+        s.seconds = complete ? loopSum / 1000.0 : 0.0;
     };
     std::size_t i = nextPlaced();
     while (i < ms.size()) {

@@ -32,6 +32,11 @@ struct LoopSample {
     int loop = 0;         // the loop within its run
     double meanMs = 0.0;  // the mean frame time of the loop; NaN unless it is complete
     double overall = 0.0; // the metric over all its frames; NaN unless it is complete
+    // The median frame time of all its placed frames, and their times
+    // summed (seconds): what a picture of the loops over time draws. NaN
+    // and 0 unless it is complete.
+    double medianMs = 0.0;
+    double seconds = 0.0;
     // From the run's first frame to the loop's first frame, the frame times
     // summed (seconds).
     double startSeconds = 0.0;

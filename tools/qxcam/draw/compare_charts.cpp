@@ -322,66 +322,21 @@ void DrawTop(cairo_t* cr, const ComparePictures& p)
          14, kInk, Align::Left, true);
 }
 
-// Seconds since 1970 of a start time as the stats JSON gives it
-// ("2026-12-24T16:00:00Z", seconds maybe with a fraction); NaN for any other
-// text.
-double StartSeconds(const std::string& text)
-{
-    std::tm t{};
-    double seconds = 0.0;
-    int used = 0;
-    if (std::sscanf(text.c_str(), "%4d-%2d-%2dT%2d:%2d:%lfZ%n", &t.tm_year, &t.tm_mon, &t.tm_mday,
-                    &t.tm_hour, &t.tm_min, &seconds, &used) != 6 ||
-        used != static_cast<int>(text.size()) || text.back() != 'Z' || !(seconds >= 0.0) ||
-        seconds >= 61.0)
-        return std::nan("");
-    t.tm_year -= 1900;
-    t.tm_mon -= 1;
-    const double whole = std::floor(seconds);
-    t.tm_sec = static_cast<int>(whole);
-    const std::time_t at = timegm(&t);
-    return at == static_cast<std::time_t>(-1) ? std::nan("")
-                                              : static_cast<double>(at) + (seconds - whole);
-}
-
-// A run's loops against its own clock: the frame times summed from its
-// first frame, the warm-up's too, since they took time as well.
+// A run's whole loops against its own clock: from the run's first frame,
+// the warm-up's frames too, since they took time as well.
 RunTrack TrackOf(const RunSet& side, std::size_t index, bool fresh)
 {
     RunTrack track;
     const RunData& run = side.runs[index];
     track.name = std::filesystem::path(run.shown).stem().string();
     track.fresh = fresh;
-    std::set<int> whole;
-    for (const LoopSample& s : side.loops)
-        if (s.run == index && std::isfinite(s.meanMs))
-            whole.insert(s.loop);
-    const AnalysedRun& a = side.analysed[index];
-    const std::vector<double>& ms = run.columns.frameMs;
-    struct Loop {
-        double first = 0.0, last = 0.0;
-        std::vector<double> ms;
-    };
-    std::map<int, Loop> loops;
-    double clock = 0.0;
-    for (std::size_t i = 0; i < ms.size(); ++i) {
-        const double before = clock;
-        clock += ms[i] / 1000.0;
-        const int loop = a.place.loop[i];
-        if (a.place.bin[i] < 0 || !whole.count(loop))
-            continue;
-        Loop& l = loops[loop];
-        if (l.ms.empty())
-            l.first = before;
-        l.last = clock;
-        l.ms.push_back(ms[i]);
-    }
-    track.end = clock;
     std::vector<double> medians;
-    for (auto& [loop, l] : loops) {
-        const double median = MedianInPlace(l.ms);
-        track.loops.emplace_back((l.first + l.last) / 2.0, median);
-        medians.push_back(median);
+    for (const LoopSample& s : side.loops) {
+        if (s.run != index || !std::isfinite(s.medianMs))
+            continue;
+        track.loops.emplace_back(s.startSeconds + s.seconds / 2.0, s.medianMs);
+        track.end = std::max(track.end, s.startSeconds + s.seconds);
+        medians.push_back(s.medianMs);
     }
     track.medianMs = Median(medians);
     return track;
@@ -407,7 +362,7 @@ std::vector<RunTrack> CollectTimeline(const RunSet& base, const RunSet& fresh, b
     };
     std::vector<Entry> entries;
     const auto add = [&](const RunSet& side, std::size_t k, bool isNew) {
-        Entry e{TrackOf(side, k, isNew), StartSeconds(side.runs[k].provenance.started)};
+        Entry e{TrackOf(side, k, isNew), k < side.started.size() ? side.started[k] : std::nan("")};
         if (paired)
             e.track.round = static_cast<int>(k / 2);
         entries.push_back(std::move(e));
