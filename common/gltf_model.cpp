@@ -144,7 +144,7 @@ bool ReadFile(std::vector<unsigned char>* out, std::string* err, const std::stri
         return false;
     };
     if (!access.allowed)
-        return refuse("files outside the asset are not read here: " + name);
+        return refuse("files outside the asset are not read here: " + QuotedValue(name));
     std::string file, error;
     if (!GltfFileInFolder(access.baseDir, name, "buffer", &file, &error))
         return refuse(error);
