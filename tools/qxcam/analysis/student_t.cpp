@@ -83,6 +83,16 @@ TTest WelchTest(const std::vector<double>& a, const std::vector<double>& b, doub
     return Finish(Mean(b) - Mean(a), se, df, level);
 }
 
+TTest PooledTest(const std::vector<double>& a, const std::vector<double>& b, double level)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return Finish(kNan, kNan, kNan, level);
+    const double na = static_cast<double>(a.size()), nb = static_cast<double>(b.size());
+    const double df = na + nb - 2.0;
+    const double pooled = ((na - 1.0) * Variance(a) + (nb - 1.0) * Variance(b)) / df;
+    return Finish(Mean(b) - Mean(a), std::sqrt(pooled * (1.0 / na + 1.0 / nb)), df, level);
+}
+
 TTest OneSampleTest(const std::vector<double>& d, double level)
 {
     if (d.size() < 2)
