@@ -19,7 +19,7 @@
 
 #include <fmt/format.h>
 
-#include "history/iso_time.h"
+#include "iso_time.h"
 #include "path_file.h"
 #include "simulated_history.h"
 

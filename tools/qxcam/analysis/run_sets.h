@@ -78,8 +78,9 @@ class RunCollector {
     double origin_ = 0.0;
 };
 
-// When a run started by its provenance ("2024-05-01T10:00:00Z", seconds
-// since 1970); NaN when it does not say.
+// When a run started by its provenance (its "started", an ISO 8601 time
+// as ParseIsoTime reads it: "2024-05-01T10:00:00Z"), seconds since 1970;
+// NaN when it does not say or is no such time.
 double StartedSeconds(const Provenance& provenance);
 
 // A run that both sides hold (the same file, by any name): its name as the

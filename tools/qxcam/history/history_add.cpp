@@ -4,7 +4,7 @@
 #include <set>
 
 #include "file_io.h"
-#include "history/iso_time.h"
+#include "iso_time.h"
 #include "path_identity.h"
 #include "tool_error.h"
 

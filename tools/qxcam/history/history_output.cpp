@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/figure_text.h"
-#include "history/iso_time.h"
+#include "iso_time.h"
 
 using nlohmann::json;
 
