@@ -290,7 +290,9 @@ class HistoryStoreTests(HistoryTestCase):
 
 
 class HistoryChangesTests(HistoryTestCase):
-    STEP = ("--commits", 14, "--runs", 3, "--segments", 16, "--step", "8:5:1.08", "--seed", 3)
+    # 150 frames a segment, so that a loop has the 100 its p99 needs there.
+    STEP = ("--commits", 14, "--runs", 3, "--segments", 16, "--step", "8:5:1.08", "--seed", 3,
+            "--frames-per-segment", 150)
 
     def check_step(self, doc):
         self.assertEqual(doc["schema"], 1)

@@ -167,8 +167,10 @@ TEST(HistoryChanges, EachMachineIsASeriesOfItsOwn)
 TEST(HistoryChanges, TheMetricChoosesTheFigure)
 {
     // From commit 12 on, the tails of segment 4 (its p99 and 1 % low)
-    // take twice as long; its median does not move.
+    // take twice as long; its median does not move. The tails need 100
+    // frames of a loop on the segment.
     HistoryModel model;
+    model.framesPerSegment = 150;
     SimulatedHistory history = SimulateHistory(model, kSegments);
     for (StoredRun& run : history.runs)
         if (run.commit >= "c0012")

@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/figure_text.h"
+#include "analysis/metric.h"
 #include "iso_time.h"
 
 using nlohmann::json;
@@ -48,9 +49,10 @@ std::string RuleText(const HistoryChanges& h)
     return fmt::format(
         "E-divisive means, Student's t-test of the runs either side (Bonferroni "
         "over the commits a split was chosen among); a change needs p < {:g} "
-        "(Holm across the segments and the whole loop) and a ratio beyond +-{:g} %; the {} frame "
-        "time of each loop",
-        h.rule.alpha, h.rule.threshold * 100.0, MetricName(h.metric));
+        "(Holm across the segments and the whole loop) and a ratio beyond +-{:g} %; the {} of "
+        "each loop on a segment and the {} of a loop flown whole",
+        h.rule.alpha, h.rule.threshold * 100.0, MetricWords(h.metric, false),
+        MetricWords(h.metric, true));
 }
 
 std::string ChangeLabel(const HistoryChanges& h, const HistoryChange& c)

@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include "analysis/figure_text.h"
+#include "analysis/metric.h"
 #include "draw/chart_kit.h"
 #include "draw/path_views.h"
 #include "draw/plot_frame.h"
@@ -374,10 +375,10 @@ std::string HistoryPage(const HistoryChanges& h, const std::map<std::string, Sto
     page += fmt::format(
         "<p class=\"note\">{}: {} commits, {} runs. A change needs p &lt; {:g} "
         "(Holm across the segments and the whole loop) and a ratio beyond &#177;{:g} %; levels are "
-        "the {} frame time of each loop, the median over a run's loops, runs "
-        "the replicates of a commit.</p>\n",
+        "the {} of each loop on a segment and the {} of a loop flown whole, the median over a "
+        "run's loops, runs the replicates of a commit.</p>\n",
         Escaped(shownDb), h.commits.size(), runs, h.rule.alpha, h.rule.threshold * 100.0,
-        MetricName(h.metric));
+        MetricWords(h.metric, false), MetricWords(h.metric, true));
     for (std::size_t i = 0; i < h.series.size(); ++i) {
         const SeriesHistory& series = h.series[i];
         page +=
