@@ -357,12 +357,12 @@ class HistoryChangesTests(HistoryTestCase):
 class HistoryPageTests(HistoryTestCase):
     def setUp(self):
         super().setUp()
-        runs = self.simulate("runs", "--commits", 12, "--runs", 2, "--segments", 6,
-                             "--step", "7:2:1.12")
+        # A seed whose history puts the step, alone, on its commit (97 of 100 do).
+        history = ("--runs", 2, "--segments", 6, "--step", "7:2:1.12", "--seed", 2)
+        runs = self.simulate("runs", "--commits", 12, *history)
         self.add_all(runs, self.db)
         # A commit whose name is markup: the page shows it as text.
-        more = self.simulate("more", "--commits", 13, "--first-commit", 12, "--runs", 2,
-                             "--segments", 6, "--step", "7:2:1.12")
+        more = self.simulate("more", "--commits", 13, "--first-commit", 12, *history)
         self.qxcam("history", "add", os.path.join(more, "commit-0012"), "--db", self.db,
                    "--commit", "<b>bold</b>")
         self.page = self.path("history.html")

@@ -54,7 +54,7 @@ SimulatedHistory Small(std::size_t commits = 3)
 {
     HistoryModel model;
     model.commits = commits;
-    model.loops = 2;
+    model.host.loops = 2;
     model.framesPerSegment = 120; // enough for the tails
     SimulatedHistory h = SimulateHistory(model, 5);
     for (StoredRun& run : h.runs) {
