@@ -891,6 +891,9 @@ class AnalysisBadInputTests(AnalysisTestCase):
         """A huge header, a huge value, numbers beyond every range: one short
         line each, the input escaped and cut, the ranges named."""
         good = write_run(self.path("good"), "a", self.flight.frames(2, 1), self.sample)
+        other = write_run(self.path("other"), "b", self.flight.frames(2, 2), self.sample)
+        host = f"'{sys.executable}' '{fake_host_script(self.tmp)}' --path '{self.sample}' " \
+               "--csv {csv} --run {run}"
 
         def put(name, data):
             with open(self.path(name), "wb") as f:
@@ -910,9 +913,12 @@ class AnalysisBadInputTests(AnalysisTestCase):
             (["report", good, "--bin-length", "1e300"], ["--bin-length", "at most 1e+09"]),
             (["report", good, "--speed", "1e300"], ["--speed", "at most 1e+09"]),
             (["report", good, "--warmup", "99999999999loops"], ["--warmup", "1e+09"]),
-            (["report", good, "-o", self.path("nodir", "sub")],
-             ["sub", "nodir does not exist", "only the last folder"]),
         ]
+        # One rule for every output folder: DIR is made, never its parents.
+        for args in (["report", good], ["compare", good, other],
+                     ["ab", "--base", host, "--new", host]):
+            cases.append(([*args, "-o", self.path("nodir", "sub")],
+                          ["sub", "nodir does not exist", "only the last folder"]))
         for args, words in cases:
             with self.subTest(" ".join(map(str, args))[:100]):
                 result = run(*args)
