@@ -25,14 +25,10 @@ import unittest
 import urllib.parse
 import zlib
 
-TOOL = os.environ.get("QXCAM_TOOL", "qxcam")
+from tool_cases import TOOL, check_refused, run
+
 SIMULATE = os.environ.get("QXCAM_SIMULATE", "qxcam_simulate_history")
 POSTGRES = os.environ.get("QXCAM_TEST_POSTGRES", "")
-
-
-def run(*args, cwd=None, timeout=300):
-    return subprocess.run([TOOL, *[str(a) for a in args]], capture_output=True, text=True,
-                          timeout=timeout, cwd=cwd)
 
 
 def chromium():
@@ -93,13 +89,7 @@ class HistoryTestCase(unittest.TestCase):
 
     def refused(self, *args, words=()):
         """qxcam refuses with exit status 2 and one line holding the words."""
-        result = run(*args)
-        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        for word in words:
-            self.assertIn(word, lines[0])
-        return lines[0]
+        return check_refused(self, run(*args), words)
 
     def simulate(self, folder, *options):
         out = self.path(folder)
