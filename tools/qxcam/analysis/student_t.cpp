@@ -14,12 +14,6 @@ namespace {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-double Variance(const std::vector<double>& v)
-{
-    const double sd = StandardDeviation(v);
-    return sd * sd;
-}
-
 // The test of an estimate with its standard error.
 TTest Finish(double estimate, double se, double df, double level)
 {
@@ -88,9 +82,8 @@ TTest PooledTest(const std::vector<double>& a, const std::vector<double>& b, dou
     if (a.size() < 2 || b.size() < 2)
         return Finish(kNan, kNan, kNan, level);
     const double na = static_cast<double>(a.size()), nb = static_cast<double>(b.size());
-    const double df = na + nb - 2.0;
-    const double pooled = ((na - 1.0) * Variance(a) + (nb - 1.0) * Variance(b)) / df;
-    return Finish(Mean(b) - Mean(a), std::sqrt(pooled * (1.0 / na + 1.0 / nb)), df, level);
+    return Finish(Mean(b) - Mean(a), std::sqrt(PooledVariance(a, b) * (1.0 / na + 1.0 / nb)),
+                  na + nb - 2.0, level);
 }
 
 TTest OneSampleTest(const std::vector<double>& d, double level)
