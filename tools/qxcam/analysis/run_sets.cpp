@@ -20,18 +20,6 @@ namespace {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 
-void RefuseUnplaced(const FlightPath& path, const std::vector<const RunData*>& all,
-                    const std::vector<const RunData*>& unplaced)
-{
-    if (!path.known)
-        FailFile(all.front()->shown, "the path this run flew is unknown (no stats JSON in its "
-                                     "folder names it); give --path FILE");
-    if (!unplaced.empty())
-        FailFile(unplaced.front()->shown,
-                 "no distance column and no speed known; give --speed S (with --path FILE) "
-                 "to place the frames by their frame times");
-}
-
 // One run analysed and cut into loops.
 struct Sampled {
     AnalysedRun analysed;
@@ -91,6 +79,18 @@ void SetWallSeconds(RunSet& side, double origin)
 }
 
 } // namespace
+
+void RefuseUnplaced(const FlightPath& path, const std::vector<const RunData*>& all,
+                    const std::vector<const RunData*>& unplaced)
+{
+    if (!path.known)
+        FailFile(all.front()->shown, "the path this run flew is unknown (no stats JSON in its "
+                                     "folder names it); give --path FILE");
+    if (!unplaced.empty())
+        FailFile(unplaced.front()->shown,
+                 "no distance column and no speed known; give --speed S (with --path FILE) "
+                 "to place the frames by their frame times");
+}
 
 double StartedSeconds(const Provenance& provenance)
 {
