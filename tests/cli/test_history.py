@@ -16,6 +16,7 @@ page's cases; else chromium on PATH; they skip without one).
 
 import json
 import os
+import re
 import shutil
 import sqlite3
 import struct
@@ -370,6 +371,13 @@ class HistoryPageTests(HistoryTestCase):
         self.assertEqual(self.html.count('<svg xmlns="http://www.w3.org/2000/svg" class="chart"'),
                          7)
         self.assertEqual(self.html.count('class="top-view"'), 1)
+        # The top view draws each segment in the colour of its latest change.
+        strokes = {name: stroke for stroke, name in re.findall(
+            r'<polyline fill="none" stroke="(#[0-9a-f]{6})"[^>]*><title>(segment \d+)</title>',
+            self.html)}
+        self.assertEqual(sorted(strokes), [f"segment {s}" for s in range(6)])
+        self.assertNotEqual(strokes["segment 2"], strokes["segment 0"])
+        self.assertEqual(len({strokes[f"segment {s}"] for s in (0, 1, 3, 4, 5)}), 1)
 
     def browser(self, *args):
         browser = chromium()

@@ -123,7 +123,8 @@ double ColourRange(const HistoryChanges& h)
     return RoundUp(range);
 }
 
-std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const PathPicture& picture)
+std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const PathPicture& picture,
+                    const PathBins& bins)
 {
     const SeriesHistory& series = h.series[seriesIndex];
     // Each segment's latest change, by the commit order.
@@ -154,9 +155,6 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
                                   Num(kTopViewSize));
     svg += "<title>" + Escaped(series.pathName) + " from above</title>";
     // The curve, bin by bin: each stretch runs on to the first point of the next.
-    PathBins bins;
-    bins.loopLength = picture.loopLength;
-    bins.bins = picture.bins;
     for (std::size_t i = 0; i < curve.size();) {
         const int bin = BinAt(bins, curve[i].distance);
         std::string points;
@@ -392,7 +390,7 @@ std::string HistoryPage(const HistoryChanges& h, const std::map<std::string, Sto
         if (path != paths.end())
             page += "<figure><figcaption>The path from above, each segment coloured by its "
                     "latest change</figcaption>" +
-                    TopView(h, i, PictureOf(path->second)) + "</figure>\n";
+                    TopView(h, i, PictureOf(path->second), path->second.bins) + "</figure>\n";
         for (const SegmentHistory& part : series.parts)
             page += fmt::format("<figure class=\"part\"><figcaption>{}</figcaption>{}</figure>\n",
                                 part.segment < 0 ? "Whole loop" : PartName(part.segment),
