@@ -29,6 +29,17 @@ def welch(a, b, level):
     return est, se, df, p, est - q * se, est + q * se
 
 
+def pooled(a, b, level):
+    a, b = np.asarray(a), np.asarray(b)
+    df = len(a) + len(b) - 2
+    v = ((len(a) - 1) * a.var(ddof=1) + (len(b) - 1) * b.var(ddof=1)) / df
+    est = b.mean() - a.mean()
+    se = math.sqrt(v * (1 / len(a) + 1 / len(b)))
+    p = stats.ttest_ind(b, a, equal_var=True).pvalue
+    q = stats.t.isf((1 - level) / 2, df)
+    return est, se, df, p, est - q * se, est + q * se
+
+
 def one_sample(d, level):
     d = np.asarray(d)
     est, se, df = d.mean(), d.std(ddof=1) / math.sqrt(len(d)), len(d) - 1
@@ -52,7 +63,8 @@ def show(name, values):
 
 print("# t quantiles, stats.t.isf(upper, df)")
 for df, upper in [(1, 0.025), (3, 0.025), (4.7, 0.0003125), (11, 1e-6), (2.5, 1e-12),
-                  (1e6, 0.025)]:
+                  (1e6, 0.025), (2.5, 0.025), (10, 0.025), (1000, 0.025), (1, 0.99),
+                  (2.5, 0.99), (10, 0.99), (1000, 0.99)]:
     show(f"isf({upper}, {df})", [stats.t.isf(upper, df)])
 print("# two-sided p, 2 stats.t.sf(|t|, df)")
 for t, df in [(2.0, 3), (-4.5, 7.3), (30.0, 2)]:
@@ -62,6 +74,11 @@ print("# Welch: estimate, se, df, p, the interval at the level given")
 show("welch small", welch([1.1, 2.3, 3.5, 4.2, 5.9], [2.0, 3.1, 6.3, 7.7, 8.4, 9.0], 0.95))
 show("welch rotation",
      welch(rotation(40, 0.6180339887498949), rotation(25, 0.4142135623730951, 0.2), 0.99))
+print("# pooled: estimate, se, df, p, the 95 % interval")
+show("pooled 5 and 9", pooled(rotation(5, 0.41), rotation(9, 0.73, 0.3), 0.95))
+show("pooled 2 and 3", pooled(rotation(2, 0.29), rotation(3, 0.37, 1.0), 0.95))
+show("pooled 40 and 25",
+     pooled(rotation(40, 0.6180339887498949), rotation(25, 0.7548776662466927, 0.05), 0.95))
 print("# one sample: estimate, se, df, p, the 95 % interval")
 show("one sample", one_sample([0.5, -1.2, 2.3, 3.1, 0.8, 1.9, -0.4, 2.7], 0.95))
 

@@ -34,7 +34,18 @@ TEST(Descriptive, MeanAndStandardDeviation)
 {
     EXPECT_DOUBLE_EQ(Mean({1, 2, 3, 6}), 3.0);
     EXPECT_NEAR(StandardDeviation({1, 2, 3, 6}), std::sqrt(14.0 / 3.0), 1e-15);
+    EXPECT_DOUBLE_EQ(Variance({1, 2, 3, 6}), 14.0 / 3.0);
     EXPECT_TRUE(std::isnan(StandardDeviation({4})));
+    EXPECT_TRUE(std::isnan(Variance({4})));
+}
+
+TEST(Descriptive, PooledVariance)
+{
+    // Squares 14 and 2 about each sample's own mean, over 4 + 3 - 2.
+    EXPECT_DOUBLE_EQ(PooledVariance({1, 2, 3, 6}, {7, 8, 9}), 16.0 / 5.0);
+    // One value adds no square, but counts in the degrees.
+    EXPECT_DOUBLE_EQ(PooledVariance({1, 2, 3, 6}, {100}), 14.0 / 3.0);
+    EXPECT_TRUE(std::isnan(PooledVariance({1}, {2})));
 }
 
 } // namespace

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -16,15 +17,21 @@ TEST(StudentT, QuantilesAndPMatchTheReference)
     struct Case {
         double df, upper, t;
     };
+    // Upper tails up to 0.99, whose t is below 0.
     const std::vector<Case> table = {
         {1, 0.025, 12.706204736432102},      {3, 0.025, 3.1824463052842638},
         {4.7, 0.0003125, 8.085213178794476}, {11, 1e-6, 9.043275921274041},
         {2.5, 1e-12, 55306.17407558281},     {1e6, 0.025, 1.959966356814107},
+        {2.5, 0.025, 3.574654842011878},     {10, 0.025, 2.2281388519649385},
+        {1000, 0.025, 1.9623390808264078},   {1, 0.99, -31.82051595375758},
+        {2.5, 0.99, -5.353111174482592},     {10, 0.99, -2.763769457447889},
+        {1000, 0.99, -2.3300826747555097},
     };
     for (const Case& c : table) {
-        EXPECT_NEAR(TQuantile(c.df, c.upper), c.t, c.t * kReferenceTolerance)
+        EXPECT_NEAR(TQuantile(c.df, c.upper), c.t, std::fabs(c.t) * kReferenceTolerance)
             << c.df << " " << c.upper;
-        EXPECT_NEAR(TTwoSidedP(c.t, c.df), 2.0 * c.upper, 2.0 * c.upper * 1e-7);
+        const double tail = std::min(c.upper, 1.0 - c.upper);
+        EXPECT_NEAR(TTwoSidedP(c.t, c.df), 2.0 * tail, 2.0 * tail * 1e-7);
     }
     EXPECT_NEAR(TTwoSidedP(2.0, 3), 0.1393259685588431, 1e-12);
     EXPECT_NEAR(TTwoSidedP(-4.5, 7.3), 0.0025193737332427964, 1e-13);
@@ -43,7 +50,7 @@ void ExpectTest(const TTest& t, const std::vector<double>& ref)
     EXPECT_NEAR(t.ci.hi, ref[5], std::fabs(ref[5]) * 1e-8);
 }
 
-TEST(StudentT, WelchAndOneSampleMatchTheReference)
+TEST(StudentT, WelchPooledAndOneSampleMatchTheReference)
 {
     {
         SCOPED_TRACE("welch small");
@@ -58,6 +65,31 @@ TEST(StudentT, WelchAndOneSampleMatchTheReference)
                    {0.21007954147739066, 0.0734847117599506, 51.16678944445014,
                     0.006137670563506444, 0.013479648599291821, 0.4066794343554895});
     }
+    const struct {
+        const char* what;
+        std::vector<double> a, b;
+        std::vector<double> ref;
+    } pooled[] = {
+        {"pooled 5 and 9",
+         Rotation(5, 0.41),
+         Rotation(9, 0.73, 0.3),
+         {0.408888888888889, 0.16132807868190036, 12.0, 0.02620098109499145, 0.057385201271815234,
+          0.7603925765059628}},
+        {"pooled 2 and 3",
+         Rotation(2, 0.29),
+         Rotation(3, 0.37, 1.0),
+         {0.971666666666667, 0.2595491104603149, 3.0, 0.03326051686174252, 0.14566555904242073,
+          1.7976677742909133}},
+        {"pooled 40 and 25",
+         Rotation(40, 0.6180339887498949),
+         Rotation(25, 0.7548776662466927, 0.05),
+         {0.008712891834159964, 0.07366254415245355, 63.0, 0.9062212027712125, -0.13848995655577234,
+          0.15591574022409227}},
+    };
+    for (const auto& c : pooled) {
+        SCOPED_TRACE(c.what);
+        ExpectTest(PooledTest(c.a, c.b, 0.95), c.ref);
+    }
     {
         SCOPED_TRACE("one sample");
         ExpectTest(OneSampleTest({0.5, -1.2, 2.3, 3.1, 0.8, 1.9, -0.4, 2.7}, 0.95),
@@ -71,6 +103,7 @@ TEST(StudentT, TooFewValuesAndNoSpread)
     // Below two values a side there is no spread to test with.
     EXPECT_TRUE(std::isnan(WelchTest({1.0}, {2.0, 3.0}, 0.95).p));
     EXPECT_TRUE(std::isnan(OneSampleTest({1.0}, 0.95).ci.lo));
+    EXPECT_TRUE(std::isnan(PooledTest({1.0, 2.0}, {3.0}, 0.95).p));
     // A spread of exactly 0: the difference is known exactly.
     const TTest apart = WelchTest({2.0, 2.0}, {3.0, 3.0, 3.0}, 0.95);
     EXPECT_EQ(apart.p, 0.0);
@@ -79,6 +112,8 @@ TEST(StudentT, TooFewValuesAndNoSpread)
     const TTest same = OneSampleTest({0.0, 0.0, 0.0}, 0.95);
     EXPECT_EQ(same.p, 1.0);
     EXPECT_EQ(same.ci.hi, 0.0);
+    EXPECT_EQ(PooledTest({1.0, 1.0}, {1.5, 1.5, 1.5}, 0.95).p, 0.0);
+    EXPECT_EQ(PooledTest({1.0, 1.0}, {1.0, 1.0}, 0.95).p, 1.0);
 }
 
 TEST(StudentT, FiellerBoundsMeetTheirCondition)

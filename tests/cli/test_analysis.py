@@ -35,19 +35,14 @@ import time
 import unittest
 import xml.etree.ElementTree as ElementTree
 
-TOOL = os.environ.get("QXCAM_TOOL", "qxcam")
+from tool_cases import TOOL, check_refused, run
+
 SAMPLE = os.environ.get("QXCAM_SAMPLE_FLIGHT", "")
 VIEWER = os.environ.get("QXCAM_VIEWER", "")
 SIM_HOST = os.environ.get("QXCAM_SIM_HOST", "")
 
 HEADER = b"FLY CAM PATH (1.0.0.0000)\0"
 CSV_HEADER = "frame,time,frame_ms,vertices,faces,draw_calls,distance,loop,segment"
-
-
-def run(*args, cwd=None, timeout=600):
-    return subprocess.run(
-        [TOOL, *[str(a) for a in args]], capture_output=True, text=True, timeout=timeout, cwd=cwd
-    )
 
 
 def fnv1a64(data):
@@ -827,12 +822,7 @@ class AnalysisBadInputTests(AnalysisTestCase):
     def expect_refusals(self, cases):
         for args, words in cases:
             with self.subTest(" ".join(map(str, args))):
-                result = run(*args)
-                self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr)
-                for word in words:
-                    self.assertIn(word, lines[0])
+                check_refused(self, run(*args), words)
 
     def test_bad_runs(self):
         good = write_run(self.path("good"), "a", self.flight.frames(2, 1), self.sample)
@@ -892,6 +882,9 @@ class AnalysisBadInputTests(AnalysisTestCase):
         """A huge header, a huge value, numbers beyond every range: one short
         line each, the input escaped and cut, the ranges named."""
         good = write_run(self.path("good"), "a", self.flight.frames(2, 1), self.sample)
+        other = write_run(self.path("other"), "b", self.flight.frames(2, 2), self.sample)
+        host = f"'{sys.executable}' '{fake_host_script(self.tmp)}' --path '{self.sample}' " \
+               "--csv {csv} --run {run}"
 
         def put(name, data):
             with open(self.path(name), "wb") as f:
@@ -911,18 +904,15 @@ class AnalysisBadInputTests(AnalysisTestCase):
             (["report", good, "--bin-length", "1e300"], ["--bin-length", "at most 1e+09"]),
             (["report", good, "--speed", "1e300"], ["--speed", "at most 1e+09"]),
             (["report", good, "--warmup", "99999999999loops"], ["--warmup", "1e+09"]),
-            (["report", good, "-o", self.path("nodir", "sub")],
-             ["sub", "nodir does not exist", "only the last folder"]),
         ]
+        # One rule for every output folder: DIR is made, never its parents.
+        for args in (["report", good], ["compare", good, other],
+                     ["ab", "--base", host, "--new", host]):
+            cases.append(([*args, "-o", self.path("nodir", "sub")],
+                          ["sub", "nodir does not exist", "only the last folder"]))
         for args, words in cases:
             with self.subTest(" ".join(map(str, args))[:100]):
-                result = run(*args)
-                self.assertEqual(result.returncode, 2, result.stdout[:500] + result.stderr[:500])
-                lines = result.stderr.splitlines()
-                self.assertEqual(len(lines), 1, result.stderr[:500])
-                self.assertLess(len(lines[0]), 1200)
-                for word in words:
-                    self.assertIn(word, lines[0])
+                self.assertLess(len(check_refused(self, run(*args), words)), 1200)
         self.assertFalse(os.path.exists(self.path("nodir")))
 
     def test_bad_ab_use(self):

@@ -16,6 +16,7 @@ page's cases; else chromium on PATH; they skip without one).
 
 import json
 import os
+import re
 import shutil
 import sqlite3
 import struct
@@ -25,14 +26,10 @@ import unittest
 import urllib.parse
 import zlib
 
-TOOL = os.environ.get("QXCAM_TOOL", "qxcam")
+from tool_cases import TOOL, check_refused, run
+
 SIMULATE = os.environ.get("QXCAM_SIMULATE", "qxcam_simulate_history")
 POSTGRES = os.environ.get("QXCAM_TEST_POSTGRES", "")
-
-
-def run(*args, cwd=None, timeout=300):
-    return subprocess.run([TOOL, *[str(a) for a in args]], capture_output=True, text=True,
-                          timeout=timeout, cwd=cwd)
 
 
 def chromium():
@@ -93,13 +90,7 @@ class HistoryTestCase(unittest.TestCase):
 
     def refused(self, *args, words=()):
         """qxcam refuses with exit status 2 and one line holding the words."""
-        result = run(*args)
-        self.assertEqual(result.returncode, 2, result.stdout + result.stderr)
-        lines = result.stderr.splitlines()
-        self.assertEqual(len(lines), 1, result.stderr)
-        for word in words:
-            self.assertIn(word, lines[0])
-        return lines[0]
+        return check_refused(self, run(*args), words)
 
     def simulate(self, folder, *options):
         out = self.path(folder)
@@ -290,7 +281,9 @@ class HistoryStoreTests(HistoryTestCase):
 
 
 class HistoryChangesTests(HistoryTestCase):
-    STEP = ("--commits", 14, "--runs", 3, "--segments", 16, "--step", "8:5:1.08", "--seed", 3)
+    # 150 frames a segment, so that a loop has the 100 its p99 needs there.
+    STEP = ("--commits", 14, "--runs", 3, "--segments", 16, "--step", "8:5:1.08", "--seed", 3,
+            "--frames-per-segment", 150)
 
     def check_step(self, doc):
         self.assertEqual(doc["schema"], 1)
@@ -355,12 +348,12 @@ class HistoryChangesTests(HistoryTestCase):
 class HistoryPageTests(HistoryTestCase):
     def setUp(self):
         super().setUp()
-        runs = self.simulate("runs", "--commits", 12, "--runs", 2, "--segments", 6,
-                             "--step", "7:2:1.12")
+        # A seed whose history puts the step, alone, on its commit (97 of 100 do).
+        history = ("--runs", 2, "--segments", 6, "--step", "7:2:1.12", "--seed", 2)
+        runs = self.simulate("runs", "--commits", 12, *history)
         self.add_all(runs, self.db)
         # A commit whose name is markup: the page shows it as text.
-        more = self.simulate("more", "--commits", 13, "--first-commit", 12, "--runs", 2,
-                             "--segments", 6, "--step", "7:2:1.12")
+        more = self.simulate("more", "--commits", 13, "--first-commit", 12, *history)
         self.qxcam("history", "add", os.path.join(more, "commit-0012"), "--db", self.db,
                    "--commit", "<b>bold</b>")
         self.page = self.path("history.html")
@@ -378,6 +371,13 @@ class HistoryPageTests(HistoryTestCase):
         self.assertEqual(self.html.count('<svg xmlns="http://www.w3.org/2000/svg" class="chart"'),
                          7)
         self.assertEqual(self.html.count('class="top-view"'), 1)
+        # The top view draws each segment in the colour of its latest change.
+        strokes = {name: stroke for stroke, name in re.findall(
+            r'<polyline fill="none" stroke="(#[0-9a-f]{6})"[^>]*><title>(segment \d+)</title>',
+            self.html)}
+        self.assertEqual(sorted(strokes), [f"segment {s}" for s in range(6)])
+        self.assertNotEqual(strokes["segment 2"], strokes["segment 0"])
+        self.assertEqual(len({strokes[f"segment {s}"] for s in (0, 1, 3, 4, 5)}), 1)
 
     def browser(self, *args):
         browser = chromium()

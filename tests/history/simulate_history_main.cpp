@@ -1,5 +1,6 @@
-// qxcam_simulate_history: writes a simulated history as run data, for the
-// history command's tests and benchmarks.
+// qxcam_simulate_history: writes a history of commits flown on the
+// simulated host (simulated_history.h) as run data, for the history
+// command's tests and benchmarks.
 //
 //   qxcam_simulate_history OUT [--commits N] [--runs R] [--loops L]
 //       [--segments S] [--frames-per-segment F] [--seed X]
@@ -19,7 +20,7 @@
 
 #include <fmt/format.h>
 
-#include "history/iso_time.h"
+#include "iso_time.h"
 #include "path_file.h"
 #include "simulated_history.h"
 
@@ -60,13 +61,13 @@ int main(int argc, char** argv)
         else if (option == "--runs")
             model.runsPerCommit = static_cast<std::size_t>(Number(value, "--runs"));
         else if (option == "--loops")
-            model.loops = static_cast<int>(Number(value, "--loops"));
+            model.host.loops = static_cast<int>(Number(value, "--loops"));
         else if (option == "--segments")
             segments = static_cast<int>(Number(value, "--segments"));
         else if (option == "--frames-per-segment")
             model.framesPerSegment = Number(value, "--frames-per-segment");
         else if (option == "--seed")
-            model.seed = static_cast<std::uint64_t>(Number(value, "--seed"));
+            model.host.seed = static_cast<std::uint64_t>(Number(value, "--seed"));
         else if (option == "--first-commit")
             first = static_cast<std::size_t>(Number(value, "--first-commit"));
         else if (option == "--step") {
@@ -79,8 +80,9 @@ int main(int argc, char** argv)
         } else
             Usage("unknown option " + option);
     }
-    if (segments < 3 || model.loops < 1 || model.runsPerCommit < 1)
-        Usage("give at least 3 segments, 1 loop and 1 run");
+    if (segments < 3 || model.host.loops < 1 || model.runsPerCommit < 1 ||
+        !(model.framesPerSegment > 0.0))
+        Usage("give at least 3 segments, 1 loop, 1 run and frames on a segment");
 
     std::filesystem::create_directories(out);
     const KnotList knots = PolygonKnots(segments);
@@ -90,17 +92,22 @@ int main(int argc, char** argv)
         .write(reinterpret_cast<const char*>(bytes.data()),
                static_cast<std::streamsize>(bytes.size()));
     const PathBins bins = SegmentBins(knots, pathFile);
-    const double speed = SimulatedSpeed(model, bins);
     std::int64_t start = 0;
     ParseIsoTime("2026-01-01T00:00:00Z", &start);
     try {
         for (std::size_t c = first; c < model.commits; ++c) {
             const std::string commit = fmt::format("commit-{:04}", c);
-            for (std::size_t r = 0; r < model.runsPerCommit; ++r)
-                WriteSimulatedRun((out / commit).string(), fmt::format("run-{}", r + 1),
-                                  SimulateRun(model, bins, c, r), bins, pathFile, speed, commit,
-                                  IsoTimeText(start + static_cast<std::int64_t>(c) * 3600000 +
-                                              static_cast<std::int64_t>(r) * 60000));
+            const std::filesystem::path folder = out / commit;
+            std::filesystem::create_directories(folder);
+            const HostModel host = CommitHost(model, bins, c);
+            for (std::size_t r = 0; r < model.runsPerCommit; ++r) {
+                const std::string name = fmt::format("run-{}", r + 1);
+                WriteRun(host, bins, HistoryRun(model, c, r), (folder / (name + ".csv")).string(),
+                         (folder / (name + ".json")).string(),
+                         {"qxcam_simulate_history", pathFile, commit,
+                          IsoTimeText(start + static_cast<std::int64_t>(c) * 3600000 +
+                                      static_cast<std::int64_t>(r) * 60000)});
+            }
         }
     } catch (const std::exception& e) {
         Usage(e.what());

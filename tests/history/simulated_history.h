@@ -1,10 +1,8 @@
-// A simulated host that flies a path at commit after commit, for the
-// history's tests and benchmarks: frame times with levels of their own per
-// run (each process start), per run and segment, per loop and per frame,
-// around each segment's base time, with steps planted at chosen commits.
-// Frames are placed as the viewer places them: the camera moves by each
-// frame's time at the run's speed, and the CSV holds its distance, loop
-// and segment.
+// A history of commits flown on the simulated host (simulated_host.h), for
+// the history's tests and benchmarks: each commit flies its runs on a
+// regular polygon, the host's levels per run, per run and segment, per loop
+// and per frame around each segment's base time, with steps planted at
+// chosen commits.
 #ifndef QXCAM_TESTS_HISTORY_SIMULATED_HISTORY_H
 #define QXCAM_TESTS_HISTORY_SIMULATED_HISTORY_H
 
@@ -14,24 +12,22 @@
 #include <string>
 #include <vector>
 
-#include "analysis/frames_csv.h"
 #include "analysis/path_bins.h"
 #include "history/history_store.h"
 #include "knot.h"
+#include "simulated_host.h"
+
+// The host a history flies on: 3 loops a run; a run's level spreads by
+// 2 %, its level on a segment by 1 %, a loop's by 1 % and a frame's by 5 %;
+// no loop's level on a segment, no stutters, no drift, no hog.
+HostModel HistoryHost();
 
 struct HistoryModel {
     std::size_t commits = 30;
     std::size_t runsPerCommit = 2;
-    int loops = 3;
-    // About this many frames on a segment of average length and time.
+    // About this many frames on a segment of average length and time: the
+    // host's speed.
     double framesPerSegment = 8.0;
-    // Each segment's frame time in ms; empty: 8 + 4 sin^2(1.3 s).
-    std::vector<double> segmentMs;
-    // The standard deviation of the logarithm of each level's factor.
-    double runSpread = 0.02;
-    double runSegmentSpread = 0.01;
-    double loopSpread = 0.01;
-    double frameSpread = 0.05;
     // From `commit` on, the frames of `segment` (-1: of every segment) take
     // `factor` times as long.
     struct Step {
@@ -40,27 +36,19 @@ struct HistoryModel {
         double factor;
     };
     std::vector<Step> steps;
-    std::uint64_t seed = 1;
+    HostModel host = HistoryHost(); // its levels, loops and seed
 };
 
 // A closed regular polygon of `sides` segments of 100 units each.
 KnotList PolygonKnots(int sides);
 
-// The camera's speed the model flies at on these bins.
-double SimulatedSpeed(const HistoryModel& model, const PathBins& bins);
+// The host of commit `commit` on these bins: the model's, at the speed of
+// its frames a segment and with the steps up to the commit as its effects.
+HostModel CommitHost(const HistoryModel& model, const PathBins& bins, std::size_t commit);
 
-// Run `run` of commit `commit`: frame_ms, distance and loop, as the viewer
-// writes them. The same arguments give the same frames everywhere.
-FrameColumns SimulateRun(const HistoryModel& model, const PathBins& bins, std::size_t commit,
-                         std::size_t run);
-
-// What the viewer would write for that run: FOLDER/NAME.csv (with the
-// segment column) and FOLDER/NAME.json, the stats JSON naming the path file,
-// the commit as the build's and the start time.
-void WriteSimulatedRun(const std::string& folder, const std::string& name,
-                       const FrameColumns& frames, const PathBins& bins,
-                       const std::string& pathFile, double speed, const std::string& commit,
-                       const std::string& started);
+// The host's number of run `run` (from 0) of commit `commit`: the runs of
+// the history counted from 1, commit by commit.
+int HistoryRun(const HistoryModel& model, std::size_t commit, std::size_t run);
 
 // A whole history as a store would give it back: every run of every
 // commit summarised on a regular polygon of `segments` (commit c named

@@ -6,14 +6,14 @@
 #include <random>
 
 #include "analysis/reference_samples.h"
+#include "analysis/student_t.h"
 
 namespace {
 
-// The reference values were computed with NumPy and SciPy 1.10:
+// The reference values were computed with NumPy 1.24:
 //
 //   import math
 //   import numpy as np
-//   from scipy import stats
 //
 //   def rotation(n, a, offset=0.0):
 //       return [math.fmod(i * a, 1.0) + offset for i in range(1, n + 1)]
@@ -31,16 +31,6 @@ namespace {
 //   v = [x + (0.5 if i >= 7 else 0.0) for i, x in enumerate(v)]
 //   for k in range(2, 11):
 //       print(k, repr(q(v, k)))
-//
-//   for a, b in [(rotation(5, 0.41), rotation(9, 0.73, 0.3)),
-//                (rotation(2, 0.29), rotation(3, 0.37, 1.0)),
-//                (rotation(40, 0.6180339887498949), rotation(25, 0.7548776662466927, 0.05))]:
-//       r = stats.ttest_ind(b, a)
-//       df = len(a) + len(b) - 2
-//       print(len(a), len(b), repr(r.statistic), repr(r.pvalue), df,
-//             repr(stats.t.ppf(0.975, df)))
-//   for df in (1.0, 2.5, 10.0, 1000.0):
-//       print(df, repr(stats.t.ppf(0.975, df)), repr(stats.t.ppf(0.01, df)))
 
 void ExpectReference(double got, double want, const std::string& what)
 {
@@ -66,47 +56,6 @@ TEST(ChangePoints, DivergenceMatchesNumPy)
     const std::vector<double> flat(8, 2.5);
     for (double d : Divergence(flat, {2, 4, 6}))
         EXPECT_DOUBLE_EQ(d, 0.0);
-}
-
-TEST(ChangePoints, StudentTestMatchesSciPy)
-{
-    const struct {
-        std::vector<double> a, b;
-        double t, p, df, quantile;
-    } cases[] = {
-        {Rotation(5, 0.41), Rotation(9, 0.73, 0.3), 2.53451781134218, 0.02620098109499145, 12,
-         2.1788128296634177},
-        {Rotation(2, 0.29), Rotation(3, 0.37, 1.0), 3.74367172726348, 0.03326051686174252, 3,
-         3.182446305284263},
-        {Rotation(40, 0.6180339887498949), Rotation(25, 0.7548776662466927, 0.05),
-         0.11828116900398636, 0.9062212027712125, 63, 1.9983405417721956},
-    };
-    for (const auto& c : cases) {
-        const std::string what =
-            std::to_string(c.a.size()) + " against " + std::to_string(c.b.size());
-        const SplitTTest t =
-            StudentTest(MomentsOf(c.a.data(), c.a.size()), MomentsOf(c.b.data(), c.b.size()));
-        ExpectReference(t.t, c.t, what + ": t");
-        ExpectReference(t.p, c.p, what + ": p");
-        ExpectReference(t.df, c.df, what + ": df");
-        ExpectReference(StudentQuantile(t.df, 0.975), c.quantile, what + ": quantile");
-    }
-    // Sides without spread: certain when the means differ, nothing when not.
-    const Moments two{2.0, 1.0, 0.0}, other{3.0, 1.5, 0.0};
-    EXPECT_DOUBLE_EQ(StudentTest(two, other).p, 0.0);
-    EXPECT_DOUBLE_EQ(StudentTest(two, two).p, 1.0);
-}
-
-TEST(ChangePoints, StudentQuantileMatchesSciPy)
-{
-    const double cases[][3] = {{1.0, 12.706204736432095, -31.820515953757607},
-                               {2.5, 3.5746548420118773, -5.353111174482593},
-                               {10.0, 2.2281388519649385, -2.7637694574478893},
-                               {1000.0, 1.9623390808264074, -2.33008267475551}};
-    for (const auto& c : cases) {
-        ExpectReference(StudentQuantile(c[0], 0.975), c[1], "0.975 at " + std::to_string(c[0]));
-        ExpectReference(StudentQuantile(c[0], 0.01), c[2], "0.01 at " + std::to_string(c[0]));
-    }
 }
 
 // A series of `points` commits of `runs` runs each, normal around 0 with
@@ -142,7 +91,7 @@ TEST(ChangePoints, ASplitLeavesTwoRunsASideAndPaysForItsCandidates)
         EXPECT_EQ(s.candidates, c.candidates) << c.points.size();
         EXPECT_EQ(std::isnan(s.p), c.candidates == 0) << c.points.size();
     }
-    // The p is Welch's at the split chosen, times the candidates.
+    // The p is the pooled t-test's at the split chosen, times the candidates.
     const SeriesPoints points = Series(20, 1, 0.02, 9, 0.1, 3);
     const Split s = BestSplit(points, 0, points.size());
     EXPECT_EQ(s.point, 9u);
@@ -150,9 +99,7 @@ TEST(ChangePoints, ASplitLeavesTwoRunsASideAndPaysForItsCandidates)
     std::vector<double> before, after;
     for (std::size_t k = 0; k < points.size(); ++k)
         (k < 9 ? before : after).push_back(points[k][0]);
-    const SplitTTest t =
-        StudentTest(MomentsOf(before.data(), before.size()), MomentsOf(after.data(), after.size()));
-    EXPECT_DOUBLE_EQ(s.p, std::min(1.0, 17.0 * t.p));
+    EXPECT_DOUBLE_EQ(s.p, std::min(1.0, 17.0 * PooledTest(before, after, 0.95).p));
 }
 
 TEST(ChangePoints, FindsEachStepWhereItIs)

@@ -54,7 +54,8 @@ SimulatedHistory Small(std::size_t commits = 3)
 {
     HistoryModel model;
     model.commits = commits;
-    model.loops = 2;
+    model.host.loops = 2;
+    model.framesPerSegment = 120; // enough for the tails
     SimulatedHistory h = SimulateHistory(model, 5);
     for (StoredRun& run : h.runs) {
         run.contentHash = "fnv1a64:" + std::to_string(1000 + run.id);

@@ -3,11 +3,12 @@
 #include <sys/utsname.h>
 
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
-#include <ctime>
 #include <fstream>
 #include <iterator>
 
+#include "iso_time.h"
 #include "qxCam.h"
 #include "viewer_build_info.h"
 
@@ -84,12 +85,8 @@ nlohmann::ordered_json BuildJson()
 
 std::string UtcNow()
 {
-    const std::time_t now = std::time(nullptr);
-    std::tm utc{};
-    gmtime_r(&now, &utc);
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
+    const std::int64_t ms = NowMs();
+    return IsoTimeText(ms - ms % 1000);
 }
 
 nlohmann::ordered_json OptionsJson(const std::vector<std::pair<std::string, std::string>>& given)

@@ -54,12 +54,6 @@ double Scaled(double v, bool logScale)
     return logScale ? std::log(v) : v;
 }
 
-double Variance(const std::vector<double>& v)
-{
-    const double sd = StandardDeviation(v);
-    return sd * sd;
-}
-
 // NEW's figure over BASE's: +inf over a BASE of 0, 1 when both are 0.
 double RatioOf(double fresh, double base)
 {
@@ -90,19 +84,6 @@ Spread LevelsOf(const std::vector<std::vector<double>>& groups, double summaryVa
     if (std::isfinite(summaryVariance) && std::isfinite(within))
         s.between = std::sqrt(std::max(0.0, summaryVariance - within * inverse / counted));
     return s;
-}
-
-// The variance of two samples about their own means, pooled.
-double PooledVariance(const std::vector<double>& a, const std::vector<double>& b)
-{
-    const double degrees = static_cast<double>(a.size() + b.size()) - 2.0;
-    if (!(degrees > 0.0))
-        return kNan;
-    double sum = 0.0;
-    for (const std::vector<double>* s : {&a, &b})
-        if (s->size() >= 2)
-            sum += Variance(*s) * (static_cast<double>(s->size()) - 1.0);
-    return sum / degrees;
 }
 
 // What a change in milliseconds is a share of: BASE's figure, or NEW's

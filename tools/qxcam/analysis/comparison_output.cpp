@@ -45,17 +45,6 @@ std::string LevelText(double level)
     return fmt::format("{:.4g} %", level * 100.0);
 }
 
-std::string IntervalText(const Interval& ci)
-{
-    if (std::isnan(ci.lo) || std::isnan(ci.hi))
-        return "-";
-    const auto bound = [](double r) {
-        return std::isinf(r) ? std::string("+inf %") : ChangeText(r);
-    };
-    const std::string lo = bound(ci.lo);
-    return lo.substr(0, lo.size() - 2) + " .. " + bound(ci.hi);
-}
-
 std::string Change(double ratio)
 {
     return std::isinf(ratio) ? "+inf %" : ChangeText(ratio);
@@ -272,7 +261,7 @@ Row RowOf(const BinComparison& b, const Comparison& c)
             MsText(b.baseMs),
             MsText(b.newMs),
             Change(b.ratio),
-            IntervalText(b.ci),
+            IntervalText(b.ci.lo, b.ci.hi),
             PText(b.p),
             ShareText(b.slowerShare),
             VerdictText(b, c)};
@@ -282,7 +271,7 @@ std::string OverallText(const Comparison& c)
 {
     const BinComparison& o = c.overall;
     return fmt::format("{} -> {} ms, {} ({}), p {}, P(slower) {}: {}", MsText(o.baseMs),
-                       MsText(o.newMs), Change(o.ratio), IntervalText(o.ci), PText(o.p),
+                       MsText(o.newMs), Change(o.ratio), IntervalText(o.ci.lo, o.ci.hi), PText(o.p),
                        ShareText(o.slowerShare), VerdictText(o, c));
 }
 

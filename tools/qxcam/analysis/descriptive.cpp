@@ -65,13 +65,40 @@ double Mean(const std::vector<double>& values)
     return sum / static_cast<double>(values.size());
 }
 
-double StandardDeviation(const std::vector<double>& values)
+namespace {
+
+// The squares of the values about their mean.
+double Squares(const std::vector<double>& values)
 {
-    if (values.size() < 2)
-        return std::nan("");
     const double mean = Mean(values);
     double sum = 0.0;
     for (double v : values)
         sum += (v - mean) * (v - mean);
-    return std::sqrt(sum / static_cast<double>(values.size() - 1));
+    return sum;
+}
+
+} // namespace
+
+double Variance(const std::vector<double>& values)
+{
+    if (values.size() < 2)
+        return std::nan("");
+    return Squares(values) / static_cast<double>(values.size() - 1);
+}
+
+double StandardDeviation(const std::vector<double>& values)
+{
+    return std::sqrt(Variance(values));
+}
+
+double PooledVariance(const std::vector<double>& a, const std::vector<double>& b)
+{
+    const double degrees = static_cast<double>(a.size() + b.size()) - 2.0;
+    if (!(degrees > 0.0))
+        return std::nan("");
+    double sum = 0.0;
+    for (const std::vector<double>* s : {&a, &b})
+        if (s->size() >= 2)
+            sum += Squares(*s);
+    return sum / degrees;
 }

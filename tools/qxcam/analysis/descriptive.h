@@ -25,8 +25,16 @@ double NearestRankInPlace(double* values, std::size_t n, double q);
 
 double Mean(const std::vector<double>& values);
 
-// The sample standard deviation (n - 1 in the denominator); NaN below two
+// The sample variance (n - 1 in the denominator); NaN below two values.
+double Variance(const std::vector<double>& values);
+
+// The sample standard deviation, the root of Variance; NaN below two
 // values.
 double StandardDeviation(const std::vector<double>& values);
+
+// The variance of two samples about their own means, pooled: their squares
+// over n_a + n_b - 2 (a sample of one value adds no square). NaN below
+// three values in all.
+double PooledVariance(const std::vector<double>& a, const std::vector<double>& b);
 
 #endif

@@ -43,6 +43,17 @@ std::string ChangeText(double ratio)
     return (percent >= 0.0 ? "+" : "") + FixedText(percent, 1) + " %";
 }
 
+std::string IntervalText(double lo, double hi)
+{
+    if (std::isnan(lo) || std::isnan(hi))
+        return "-";
+    const auto bound = [](double r) {
+        return std::isinf(r) ? std::string("+inf %") : ChangeText(r);
+    };
+    const std::string from = bound(lo);
+    return from.substr(0, from.size() - 2) + " .. " + bound(hi);
+}
+
 std::string PText(double p)
 {
     if (!std::isfinite(p))

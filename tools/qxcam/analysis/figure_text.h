@@ -27,6 +27,9 @@ std::string FpsText(double fps);
 std::string DistanceText(double distance);
 // A ratio as a signed change in percent with 1 decimal: "+4.2 %".
 std::string ChangeText(double ratio);
+// An interval of ratios as changes: "-18.2 .. +1.0 %", a bound of +inf as
+// "+inf %"; "-" when a bound is NaN.
+std::string IntervalText(double lo, double hi);
 // A p-value with 2 significant digits, "< 0.0001" below that.
 std::string PText(double p);
 

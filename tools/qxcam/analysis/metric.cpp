@@ -68,9 +68,14 @@ double BinMetric(Metric metric, std::vector<double>& frameMs)
     return MedianInPlace(frameMs);
 }
 
+Metric OverallMetric(Metric metric)
+{
+    return metric == Metric::Median ? Metric::Mean : metric;
+}
+
 double LoopMetric(Metric metric, std::vector<double>& frameMs, double sum)
 {
-    if (metric == Metric::Median || metric == Metric::Mean)
+    if (OverallMetric(metric) == Metric::Mean)
         return frameMs.empty() ? std::nan("") : sum / static_cast<double>(frameMs.size());
     return BinMetric(metric, frameMs);
 }

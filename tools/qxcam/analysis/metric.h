@@ -38,8 +38,12 @@ std::size_t MetricMinFrames(Metric metric);
 // MetricMinFrames. The values are reordered (linear time).
 double BinMetric(Metric metric, std::vector<double>& frameMs);
 
-// The metric over all the frames of a loop, for the overall: the mean for
-// median and mean, else as BinMetric. `sum` is the frames' times summed.
+// The metric whose figure a loop's overall is for `metric`: the mean frame
+// time for median and mean, else the metric itself.
+Metric OverallMetric(Metric metric);
+
+// The metric over all the frames of a loop, for the overall: the figure of
+// OverallMetric, as BinMetric takes it. `sum` is the frames' times summed.
 double LoopMetric(Metric metric, std::vector<double>& frameMs, double sum);
 
 // What a figure is, in a few words for the tables: "median frame time".

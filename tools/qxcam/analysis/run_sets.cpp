@@ -3,8 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
-#include <cstdio>
-#include <ctime>
+#include <cstdint>
 #include <exception>
 #include <limits>
 #include <set>
@@ -14,23 +13,12 @@
 #include <fmt/format.h>
 #include <sys/stat.h>
 
+#include "iso_time.h"
 #include "tool_error.h"
 
 namespace {
 
 const double kNan = std::numeric_limits<double>::quiet_NaN();
-
-void RefuseUnplaced(const FlightPath& path, const std::vector<const RunData*>& all,
-                    const std::vector<const RunData*>& unplaced)
-{
-    if (!path.known)
-        FailFile(all.front()->shown, "the path this run flew is unknown (no stats JSON in its "
-                                     "folder names it); give --path FILE");
-    if (!unplaced.empty())
-        FailFile(unplaced.front()->shown,
-                 "no distance column and no speed known; give --speed S (with --path FILE) "
-                 "to place the frames by their frame times");
-}
 
 // One run analysed and cut into loops.
 struct Sampled {
@@ -38,8 +26,8 @@ struct Sampled {
     std::vector<LoopSample> loops;
 };
 
-Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup,
-               std::size_t index, Metric metric)
+Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup, std::size_t index,
+               Metric metric)
 {
     Sampled s;
     s.analysed = AnalyseRun(run, path, warmup);
@@ -92,23 +80,22 @@ void SetWallSeconds(RunSet& side, double origin)
 
 } // namespace
 
+void RefuseUnplaced(const FlightPath& path, const std::vector<const RunData*>& all,
+                    const std::vector<const RunData*>& unplaced)
+{
+    if (!path.known)
+        FailFile(all.front()->shown, "the path this run flew is unknown (no stats JSON in its "
+                                     "folder names it); give --path FILE");
+    if (!unplaced.empty())
+        FailFile(unplaced.front()->shown,
+                 "no distance column and no speed known; give --speed S (with --path FILE) "
+                 "to place the frames by their frame times");
+}
+
 double StartedSeconds(const Provenance& provenance)
 {
-    int y = 0, mo = 0, d = 0, h = 0, mi = 0;
-    double s = 0.0;
-    char zone = 0;
-    if (std::sscanf(provenance.started.c_str(), "%d-%d-%dT%d:%d:%lf%c", &y, &mo, &d, &h, &mi, &s,
-                    &zone) != 7 ||
-        zone != 'Z' || mo < 1 || mo > 12 || d < 1 || d > 31 || h > 23 || mi > 59 ||
-        !(s >= 0.0 && s < 61.0))
-        return kNan;
-    std::tm t{};
-    t.tm_year = y - 1900;
-    t.tm_mon = mo - 1;
-    t.tm_mday = d;
-    t.tm_hour = h;
-    t.tm_min = mi;
-    return static_cast<double>(timegm(&t)) + s;
+    std::int64_t ms = 0;
+    return ParseIsoTime(provenance.started, &ms) ? static_cast<double>(ms) / 1000.0 : kNan;
 }
 
 LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,

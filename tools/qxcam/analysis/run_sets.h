@@ -41,6 +41,13 @@ struct SampleOptions {
     bool keepFrames = true;
 };
 
+// Refuses (ToolError, naming the run and what to give) runs that cannot be
+// placed on `path`: all of them when the path is unknown (the first of
+// `all` named), else the first of `unplaced`, which have neither a distance
+// column nor a speed. Returns when there is nothing to refuse.
+void RefuseUnplaced(const FlightPath& path, const std::vector<const RunData*>& all,
+                    const std::vector<const RunData*>& unplaced);
+
 // Reads the runs each side names, finds their one path and the frames'
 // distances, and analyses them (run by run, several at a time; the result
 // does not depend on how many). With `mustPlace`, a run that cannot be
@@ -78,8 +85,9 @@ class RunCollector {
     double origin_ = 0.0;
 };
 
-// When a run started by its provenance ("2024-05-01T10:00:00Z", seconds
-// since 1970); NaN when it does not say.
+// When a run started by its provenance (its "started", an ISO 8601 time
+// as ParseIsoTime reads it: "2024-05-01T10:00:00Z"), seconds since 1970;
+// NaN when it does not say or is no such time.
 double StartedSeconds(const Provenance& provenance);
 
 // A run that both sides hold (the same file, by any name): its name as the

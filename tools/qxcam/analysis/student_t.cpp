@@ -14,12 +14,6 @@ namespace {
 const double kNan = std::numeric_limits<double>::quiet_NaN();
 const double kInf = std::numeric_limits<double>::infinity();
 
-double Variance(const std::vector<double>& v)
-{
-    const double sd = StandardDeviation(v);
-    return sd * sd;
-}
-
 // The test of an estimate with its standard error.
 TTest Finish(double estimate, double se, double df, double level)
 {
@@ -81,6 +75,15 @@ TTest WelchTest(const std::vector<double>& a, const std::vector<double>& b, doub
         df = static_cast<double>(a.size() + b.size() - 2);
     }
     return Finish(Mean(b) - Mean(a), se, df, level);
+}
+
+TTest PooledTest(const std::vector<double>& a, const std::vector<double>& b, double level)
+{
+    if (a.size() < 2 || b.size() < 2)
+        return Finish(kNan, kNan, kNan, level);
+    const double na = static_cast<double>(a.size()), nb = static_cast<double>(b.size());
+    return Finish(Mean(b) - Mean(a), std::sqrt(PooledVariance(a, b) * (1.0 / na + 1.0 / nb)),
+                  na + nb - 2.0, level);
 }
 
 TTest OneSampleTest(const std::vector<double>& d, double level)

@@ -1,6 +1,7 @@
 // Student's t on the summaries of independent units (runs, or pairs of
 // runs), the intervals for a ratio made of them, and the one-way analysis
-// of variance that tells whether units differ beyond their members.
+// of variance that tells whether units differ beyond their members: the one
+// t distribution of compare, ab and the run history.
 //
 // Every p is two-sided and every interval two-sided at `level` (0.95 for a
 // 95 % interval). A spread of exactly 0 is taken at its word: the estimate
@@ -35,6 +36,12 @@ double TTwoSidedP(double t, double df);
 // least two values each (NaN figures otherwise), with the
 // Welch-Satterthwaite degrees of freedom.
 TTest WelchTest(const std::vector<double>& a, const std::vector<double>& b, double level);
+
+// Student's two-sample test of mean(b) - mean(a) with the variance pooled
+// (n_a + n_b - 2 degrees of freedom), for samples whose spread may be taken
+// as one, such as the runs either side of a level change in one series; at
+// least two values each (NaN figures otherwise).
+TTest PooledTest(const std::vector<double>& a, const std::vector<double>& b, double level);
 
 // The one-sample test of mean(d) against 0, n - 1 degrees of freedom; NaN
 // figures below two values.

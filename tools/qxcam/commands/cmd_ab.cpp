@@ -152,12 +152,10 @@ void CheckFolder(const std::string& dir)
                 FailFile(folder.string(), "holds the runs of an earlier ab; name another -o DIR "
                                           "or remove them");
     }
-    for (const char* sub : {"base", "new"}) {
-        std::error_code ec;
-        fs::create_directories(fs::path(dir) / sub, ec);
-        if (ec)
-            FailFile((fs::path(dir) / sub).string(), "cannot make the folder: " + ec.message());
-    }
+    // By the rule of every output folder: DIR, never its parents.
+    MakeOutputFolder(dir);
+    for (const char* sub : {"base", "new"})
+        MakeOutputFolder((fs::path(dir) / sub).string());
 }
 
 bool HasBytes(const std::string& file)
@@ -323,7 +321,8 @@ Command AddAb(CLI::App& app)
     AddFindingsOutputs(command, options->outputs);
     command
         ->add_option("-o,--output", options->runsFolder,
-                     "folder for the runs, their logs, the summary and the pictures")
+                     "folder for the runs, their logs, the summary and the pictures, made when "
+                     "missing (its parent must exist)")
         ->capture_default_str();
     AddDecisionOptions(command, options->decision);
     return {command, [options] { return RunAb(*options); },

@@ -13,6 +13,7 @@
 #include "analysis/run_sets.h"
 #include "commands/analysis_command.h"
 #include "commands/command.h"
+#include "file_io.h"
 #include "tool_error.h"
 
 namespace {
@@ -40,6 +41,8 @@ int RunCompare(const CompareOptions& options)
     const CompareSettings settings = ToCompareSettings(options.decision);
     CheckFindingsOutputs(options.outputs);
     RefuseSameSides(options.base, options.fresh);
+    if (!options.pictures.empty())
+        MakeOutputFolder(options.pictures);
     LoadedRuns loaded = LoadRunSets({{options.base}, {options.fresh}}, runOptions, warmup, true,
                                     {settings.metric, false});
     const RunSet& base = loaded.sides[0];

@@ -19,7 +19,7 @@
 #include "history/history_output.h"
 #include "history/history_page.h"
 #include "history/history_store.h"
-#include "history/iso_time.h"
+#include "iso_time.h"
 #include "tool_error.h"
 
 namespace {

@@ -4,7 +4,8 @@
 #include <cmath>
 #include <numeric>
 
-#include <boost/math/distributions/students_t.hpp>
+#include "analysis/descriptive.h"
+#include "analysis/student_t.h"
 
 namespace {
 
@@ -96,51 +97,6 @@ std::vector<double> Divergence(const std::vector<double>& values,
     return q;
 }
 
-Moments MomentsOf(const double* values, std::size_t count)
-{
-    Moments m;
-    m.n = static_cast<double>(count);
-    if (count == 0)
-        return m;
-    double sum = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        sum += values[i];
-    m.mean = sum / m.n;
-    if (count < 2)
-        return m;
-    double squares = 0.0;
-    for (std::size_t i = 0; i < count; ++i)
-        squares += (values[i] - m.mean) * (values[i] - m.mean);
-    m.variance = squares / (m.n - 1.0);
-    return m;
-}
-
-SplitTTest StudentTest(const Moments& a, const Moments& b)
-{
-    SplitTTest t;
-    t.diff = b.mean - a.mean;
-    t.df = a.n + b.n - 2.0;
-    const auto squares = [](const Moments& m) {
-        return m.n > 1.0 ? (m.n - 1.0) * m.variance : 0.0;
-    };
-    const double pooled = (squares(a) + squares(b)) / t.df;
-    t.se = std::sqrt(pooled * (1.0 / a.n + 1.0 / b.n));
-    if (!(t.se > 0.0)) {
-        t.t = t.diff == 0.0 ? 0.0 : std::copysign(INFINITY, t.diff);
-        t.p = t.diff == 0.0 ? 1.0 : 0.0;
-        return t;
-    }
-    t.t = t.diff / t.se;
-    const boost::math::students_t dist(t.df);
-    t.p = std::min(1.0, 2.0 * boost::math::cdf(boost::math::complement(dist, std::fabs(t.t))));
-    return t;
-}
-
-double StudentQuantile(double df, double q)
-{
-    return boost::math::quantile(boost::math::students_t(df), q);
-}
-
 Split BestSplit(const SeriesPoints& points, std::size_t from, std::size_t to)
 {
     Split best;
@@ -159,8 +115,8 @@ Split BestSplit(const SeriesPoints& points, std::size_t from, std::size_t to)
     const std::vector<double> q = Divergence(values, splits);
     const std::size_t i =
         static_cast<std::size_t>(std::max_element(q.begin(), q.end()) - q.begin());
-    const SplitTTest t = StudentTest(MomentsOf(values.data(), splits[i]),
-                                MomentsOf(values.data() + splits[i], n - splits[i]));
+    const auto middle = values.begin() + static_cast<std::ptrdiff_t>(splits[i]);
+    const TTest t = PooledTest({values.begin(), middle}, {middle, values.end()}, 0.95);
     best.point = at[i];
     best.candidates = splits.size();
     best.p = std::min(1.0, t.p * static_cast<double>(splits.size()));
@@ -195,18 +151,17 @@ std::vector<LevelChange> FindLevelChanges(const SeriesPoints& points, double lev
         std::vector<std::size_t> offsets;
         const std::vector<double> values = Flatten(points, from, to, &offsets);
         const std::size_t split = offsets[at - from];
-        const Moments a = MomentsOf(values.data(), split);
-        const Moments b = MomentsOf(values.data() + split, values.size() - split);
-        const SplitTTest t = StudentTest(a, b);
-        const double half = t.se > 0.0 ? StudentQuantile(t.df, 0.975) * t.se : 0.0;
+        const auto middle = values.begin() + static_cast<std::ptrdiff_t>(split);
+        const std::vector<double> a(values.begin(), middle), b(middle, values.end());
+        const TTest t = PooledTest(a, b, 0.95);
         LevelChange change;
         change.point = at;
         change.p = found[c].second;
-        change.ratio = std::exp(t.diff);
-        change.lo = std::exp(t.diff - half);
-        change.hi = std::exp(t.diff + half);
-        change.before = std::exp(a.mean);
-        change.after = std::exp(b.mean);
+        change.ratio = std::exp(t.estimate);
+        change.lo = std::exp(t.ci.lo);
+        change.hi = std::exp(t.ci.hi);
+        change.before = std::exp(Mean(a));
+        change.after = std::exp(Mean(b));
         change.runsBefore = split;
         change.runsAfter = values.size() - split;
         changes.push_back(change);

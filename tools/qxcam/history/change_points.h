@@ -10,10 +10,11 @@
 // - The split of a stretch of points is the candidate (a boundary between
 //   two of its points that leaves at least kMinRunsASide values a side)
 //   with the largest divergence Q (below).
-// - Its significance is Student's two-sided t-test (pooled variance) of
-//   the values either side, its p multiplied by the number of candidates the split was chosen
-//   among (Bonferroni), at most 1: whatever the way the split was chosen,
-//   a stretch with no change in it is then split with a chance of at most
+// - Its significance is Student's two-sided t-test with the variance pooled
+//   (PooledTest of student_t.h) of the values either side, its p
+//   multiplied by the number of candidates the split was chosen among
+//   (Bonferroni), at most 1: whatever the way the split was chosen, a
+//   stretch with no change in it is then split with a chance of at most
 //   the level it is tested at.
 // - A split whose p is below the level cuts the stretch in two, and each
 //   part is split in turn at the same level, until no part splits.
@@ -44,29 +45,6 @@ constexpr std::size_t kMinRunsASide = 2;
 // O(N log N) for all the splits together.
 std::vector<double> Divergence(const std::vector<double>& values,
                                const std::vector<std::size_t>& splits);
-
-struct Moments {
-    double n = 0.0;
-    double mean = std::numeric_limits<double>::quiet_NaN();
-    double variance = std::numeric_limits<double>::quiet_NaN(); // n - 1 in the denominator
-};
-Moments MomentsOf(const double* values, std::size_t count);
-
-struct SplitTTest {
-    double diff = 0.0; // mean of b less mean of a
-    double se = 0.0;   // its standard error
-    double df = 0.0;   // n_a + n_b - 2
-    double t = 0.0;
-    double p = 1.0; // two-sided
-};
-
-// Student's two-sample t-test of b against a, with the variance pooled
-// (three values or more in all). Sides without spread give p 0 when their
-// means differ and 1 when they do not.
-SplitTTest StudentTest(const Moments& a, const Moments& b);
-
-// The q quantile of Student's t with df degrees of freedom.
-double StudentQuantile(double df, double q);
 
 struct Split {
     std::size_t point = 0;                               // the first point of the second part

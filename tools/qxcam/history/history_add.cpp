@@ -3,8 +3,9 @@
 #include <filesystem>
 #include <set>
 
+#include "analysis/run_sets.h"
 #include "file_io.h"
-#include "history/iso_time.h"
+#include "iso_time.h"
 #include "path_identity.h"
 #include "tool_error.h"
 
@@ -43,13 +44,8 @@ RunsToStore ReadRunsToStore(const std::vector<std::string>& arguments,
         for (RunData& data : runs) {
             // Each run on its own path: one add may hold runs of several.
             const FlightPath path = ResolvePath({&data}, options.run);
-            if (!path.known)
-                FailFile(data.shown, "the path this run flew is unknown (no stats JSON in its "
-                                     "folder names it); give --path FILE");
-            if (!ReadFrames({&data}, path, options.run).empty())
-                FailFile(data.shown, "no distance column and no speed known; give --speed S "
-                                     "(with --path FILE) to place the frames by their frame "
-                                     "times");
+            RefuseUnplaced(path, {&data}, {});
+            RefuseUnplaced(path, {&data}, ReadFrames({&data}, path, options.run));
             const AnalysedRun analysed = AnalyseRun(data, path, options.warmup);
             const Provenance& p = data.provenance;
 

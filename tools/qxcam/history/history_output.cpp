@@ -6,16 +6,13 @@
 #include <nlohmann/json.hpp>
 
 #include "analysis/figure_text.h"
-#include "history/iso_time.h"
+#include "analysis/metric.h"
+#include "iso_time.h"
+#include "message_text.h"
 
 using nlohmann::json;
 
 namespace {
-
-std::string Plural(std::size_t n, const char* one, const char* many)
-{
-    return fmt::format("{} {}", n, n == 1 ? one : many);
-}
 
 std::string MachineText(const std::string& machine)
 {
@@ -27,20 +24,13 @@ std::string SegmentText(int segment)
     return segment < 0 ? "overall" : std::to_string(segment);
 }
 
-std::string IntervalText(double lo, double hi)
-{
-    if (!std::isfinite(lo) || !std::isfinite(hi))
-        return "-";
-    return fmt::format("{:+.1f} .. {:+.1f} %", (lo - 1.0) * 100.0, (hi - 1.0) * 100.0);
-}
-
 std::string Summary(const HistoryChanges& h)
 {
     std::size_t runs = 0;
     for (const CommitPoint& c : h.commits)
         runs += c.runs;
-    return fmt::format("{}, {}, {}", Plural(h.commits.size(), "commit", "commits"),
-                       Plural(runs, "run", "runs"), Plural(h.series.size(), "series", "series"));
+    return fmt::format("{}, {}, {} series", Counted(h.commits.size(), "commit"),
+                       Counted(runs, "run"), h.series.size());
 }
 
 std::string RuleText(const HistoryChanges& h)
@@ -48,9 +38,10 @@ std::string RuleText(const HistoryChanges& h)
     return fmt::format(
         "E-divisive means, Student's t-test of the runs either side (Bonferroni "
         "over the commits a split was chosen among); a change needs p < {:g} "
-        "(Holm across the segments and the whole loop) and a ratio beyond +-{:g} %; the {} frame "
-        "time of each loop",
-        h.rule.alpha, h.rule.threshold * 100.0, MetricName(h.metric));
+        "(Holm across the segments and the whole loop) and a ratio beyond +-{:g} %; the {} of "
+        "each loop on a segment and the {} of a loop flown whole",
+        h.rule.alpha, h.rule.threshold * 100.0, MetricWords(h.metric, false),
+        MetricWords(h.metric, true));
 }
 
 std::string ChangeLabel(const HistoryChanges& h, const HistoryChange& c)
@@ -73,31 +64,29 @@ std::string HistoryListText(const std::vector<StoredRun>& runs,
                             const std::string& shownDb)
 {
     const std::vector<CommitPoint> commits = OrderCommits(runs);
-    std::string out =
-        fmt::format("history    {}: {}, {}\n", shownDb, Plural(commits.size(), "commit", "commits"),
-                    Plural(runs.size(), "run", "runs"));
+    std::string out = fmt::format("history    {}: {}, {}\n", shownDb,
+                                  Counted(commits.size(), "commit"), Counted(runs.size(), "run"));
     std::map<std::string, std::vector<const StoredRun*>> byCommit;
     for (const StoredRun& r : runs)
         byCommit[r.commit].push_back(&r);
     for (const CommitPoint& c : commits) {
         out += fmt::format("commit {}  {}{}  {}\n", c.id, IsoTimeText(c.timeMs),
-                           c.branch.empty() ? "" : "  branch " + c.branch,
-                           Plural(c.runs, "run", "runs"));
+                           c.branch.empty() ? "" : "  branch " + c.branch, Counted(c.runs, "run"));
         for (const StoredRun* run : byCommit[c.id]) {
             const StoredRun& r = *run;
             const auto path = paths.find(r.pathHash);
             std::size_t complete = 0;
             for (const LoopSummary& loop : r.summary.loops)
                 complete += loop.complete ? 1 : 0;
-            out += fmt::format(
-                "  run {}  {}  {}  {} on {}: {} ({} whole), {} frames, {} {}\n", r.id, r.file,
-                r.contentHash, path == paths.end() ? r.pathHash : path->second.name,
-                MachineText(r.machine), Plural(r.summary.loops.size(), "loop", "loops"), complete,
-                r.summary.frames,
-                r.timeSource == "given"     ? "time"
-                : r.timeSource == "started" ? "started"
-                                            : "added",
-                IsoTimeText(r.timeSource == "added" ? r.addedMs : r.timeMs));
+            out += fmt::format("  run {}  {}  {}  {} on {}: {} ({} whole), {} frames, {} {}\n",
+                               r.id, r.file, r.contentHash,
+                               path == paths.end() ? r.pathHash : path->second.name,
+                               MachineText(r.machine), Counted(r.summary.loops.size(), "loop"),
+                               complete, r.summary.frames,
+                               r.timeSource == "given"     ? "time"
+                               : r.timeSource == "started" ? "started"
+                                                           : "added",
+                               IsoTimeText(r.timeSource == "added" ? r.addedMs : r.timeMs));
         }
     }
     return out;
@@ -122,8 +111,8 @@ std::string HistoryChangesText(const ChangesView& view, const std::string& shown
                            h.commits.size() - view.from, h.commits.size());
     for (const SeriesHistory& s : h.series)
         out += fmt::format("series     {}: {}, {}, {}\n", SeriesName(s),
-                           Plural(s.segments, "segment", "segments"),
-                           Plural(s.commits, "commit", "commits"), Plural(s.runs, "run", "runs"));
+                           Counted(s.segments, "segment"), Counted(s.commits, "commit"),
+                           Counted(s.runs, "run"));
     const std::vector<const HistoryChange*> shown = ChangesInView(view);
     if (!shown.empty()) {
         out += fmt::format("\n{:>9}  {:<20} {:>9} {:>19} {:>9} {:>9} {:>9} {:>9}  {}\n", "segment",

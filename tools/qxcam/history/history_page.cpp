@@ -10,10 +10,12 @@
 #include <unistd.h>
 
 #include "analysis/figure_text.h"
+#include "analysis/metric.h"
 #include "draw/chart_kit.h"
 #include "draw/path_views.h"
 #include "draw/plot_frame.h"
 #include "history/history_output.h"
+#include "message_text.h"
 #include "path_file.h"
 #include "tool_error.h"
 
@@ -121,7 +123,8 @@ double ColourRange(const HistoryChanges& h)
     return RoundUp(range);
 }
 
-std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const PathPicture& picture)
+std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const PathPicture& picture,
+                    const PathBins& bins)
 {
     const SeriesHistory& series = h.series[seriesIndex];
     // Each segment's latest change, by the commit order.
@@ -152,9 +155,6 @@ std::string TopView(const HistoryChanges& h, std::size_t seriesIndex, const Path
                                   Num(kTopViewSize));
     svg += "<title>" + Escaped(series.pathName) + " from above</title>";
     // The curve, bin by bin: each stretch runs on to the first point of the next.
-    PathBins bins;
-    bins.loopLength = picture.loopLength;
-    bins.bins = picture.bins;
     for (std::size_t i = 0; i < curve.size();) {
         const int bin = BinAt(bins, curve[i].distance);
         std::string points;
@@ -238,8 +238,8 @@ std::string Chart(const HistoryChanges& h, std::size_t seriesIndex, const Segmen
         const double x = m.X(static_cast<double>(part.commits[k]));
         const std::string& id = h.commits[part.commits[k]].id;
         svg += "<g>";
-        svg += fmt::format("<title>{}: {} run{}, {} .. {} ms</title>", Escaped(id), levels.size(),
-                           levels.size() == 1 ? "" : "s", MsText(levels.front()),
+        svg += fmt::format("<title>{}: {}, {} .. {} ms</title>", Escaped(id),
+                           Counted(levels.size(), "run"), MsText(levels.front()),
                            MsText(levels.back()));
         if (levels.size() > 1)
             svg += fmt::format(R"(<line class="spread" x1="{0}" x2="{0}" y1="{1}" y2="{2}"/>)",
@@ -300,9 +300,9 @@ std::string Chart(const HistoryChanges& h, std::size_t seriesIndex, const Segmen
     svg += fmt::format(R"(<text x="{}" y="{}" class="muted" text-anchor="end">{}</text>)",
                        Num(box.x + box.w), Num(box.y + box.h + 16),
                        Escaped(Cut(h.commits[part.commits.back()].id, 24)));
-    svg += fmt::format(R"(<text x="{}" y="{}" class="muted" text-anchor="middle">{} commits, {} )"
-                       R"(runs</text>)",
-                       Num(box.x + box.w / 2), Num(box.y + box.h + 30), part.levels.size(), runs);
+    svg += fmt::format(R"(<text x="{}" y="{}" class="muted" text-anchor="middle">{}, {}</text>)",
+                       Num(box.x + box.w / 2), Num(box.y + box.h + 30),
+                       Counted(part.levels.size(), "commit"), Counted(runs, "run"));
     svg += "</svg>";
     return svg;
 }
@@ -315,12 +315,12 @@ std::string ChangesTable(const HistoryChanges& h, std::size_t seriesIndex)
             continue;
         const LevelChange& l = c.change;
         rows += fmt::format(
-            R"(<tr class="{}"><td>{}</td><td class="commit">{}</td><td>{}</td><td>{} .. {}</td>)"
+            R"(<tr class="{}"><td>{}</td><td class="commit">{}</td><td>{}</td><td>{}</td>)"
             R"(<td>{}</td><td>{}</td><td>{}</td><td>{}/{}</td><td class="direction">{}</td></tr>)",
             c.slower ? "slower" : "faster", c.segment < 0 ? "overall" : std::to_string(c.segment),
-            Escaped(h.commits[c.commit].id), ChangeText(l.ratio), ChangeText(l.lo),
-            ChangeText(l.hi), Escaped(PText(l.p)), MsText(l.before), MsText(l.after), l.runsBefore,
-            l.runsAfter, c.slower ? "slower" : "faster");
+            Escaped(h.commits[c.commit].id), ChangeText(l.ratio), IntervalText(l.lo, l.hi),
+            Escaped(PText(l.p)), MsText(l.before), MsText(l.after), l.runsBefore, l.runsAfter,
+            c.slower ? "slower" : "faster");
     }
     if (rows.empty())
         return fmt::format(R"(<p class="note">No change beyond &#177;{:g} %.</p>)",
@@ -372,24 +372,25 @@ std::string HistoryPage(const HistoryChanges& h, const std::map<std::string, Sto
     page += "<style>" + std::string(kStyle) + "</style>\n</head>\n<body>\n";
     page += "<h1>Run history</h1>\n";
     page += fmt::format(
-        "<p class=\"note\">{}: {} commits, {} runs. A change needs p &lt; {:g} "
+        "<p class=\"note\">{}: {}, {}. A change needs p &lt; {:g} "
         "(Holm across the segments and the whole loop) and a ratio beyond &#177;{:g} %; levels are "
-        "the {} frame time of each loop, the median over a run's loops, runs "
-        "the replicates of a commit.</p>\n",
-        Escaped(shownDb), h.commits.size(), runs, h.rule.alpha, h.rule.threshold * 100.0,
-        MetricName(h.metric));
+        "the {} of each loop on a segment and the {} of a loop flown whole, the median over a "
+        "run's loops, runs the replicates of a commit.</p>\n",
+        Escaped(shownDb), Counted(h.commits.size(), "commit"), Counted(runs, "run"), h.rule.alpha,
+        h.rule.threshold * 100.0, MetricWords(h.metric, false), MetricWords(h.metric, true));
     for (std::size_t i = 0; i < h.series.size(); ++i) {
         const SeriesHistory& series = h.series[i];
         page +=
             fmt::format("<section class=\"series\">\n<h2>{}</h2>\n", Escaped(SeriesName(series)));
-        page += fmt::format("<p class=\"note\">{} segments, {} commits, {} runs</p>\n",
-                            series.segments, series.commits, series.runs);
+        page +=
+            fmt::format("<p class=\"note\">{}, {}, {}</p>\n", Counted(series.segments, "segment"),
+                        Counted(series.commits, "commit"), Counted(series.runs, "run"));
         page += ChangesTable(h, i) + "\n<div class=\"views\">\n";
         const auto path = paths.find(series.pathHash);
         if (path != paths.end())
             page += "<figure><figcaption>The path from above, each segment coloured by its "
                     "latest change</figcaption>" +
-                    TopView(h, i, PictureOf(path->second)) + "</figure>\n";
+                    TopView(h, i, PictureOf(path->second), path->second.bins) + "</figure>\n";
         for (const SegmentHistory& part : series.parts)
             page += fmt::format("<figure class=\"part\"><figcaption>{}</figcaption>{}</figure>\n",
                                 part.segment < 0 ? "Whole loop" : PartName(part.segment),

@@ -1,9 +1,9 @@
-#include "history/iso_time.h"
+#include "iso_time.h"
 
 #include <cctype>
 #include <chrono>
-
-#include <fmt/format.h>
+#include <cinttypes>
+#include <cstdio>
 
 namespace {
 
@@ -135,11 +135,16 @@ std::string IsoTimeText(std::int64_t ms)
     int year = 0;
     unsigned month = 0, day = 0;
     CivilFromDays(days, &year, &month, &day);
-    std::string text = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", year, month, day,
-                                   inDay / 3600, inDay / 60 % 60, inDay % 60);
+    char text[48];
+    const int hour = static_cast<int>(inDay / 3600), minute = static_cast<int>(inDay / 60 % 60),
+              second = static_cast<int>(inDay % 60);
     if (millis != 0)
-        text += fmt::format(".{:03}", millis);
-    return text + "Z";
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02d.%03dZ", year, month, day,
+                      hour, minute, second, static_cast<int>(millis));
+    else
+        std::snprintf(text, sizeof text, "%04d-%02u-%02uT%02d:%02d:%02dZ", year, month, day, hour,
+                      minute, second);
+    return text;
 }
 
 std::int64_t NowMs()

@@ -1,7 +1,9 @@
-// Times of a run history: ISO 8601 text to milliseconds since
-// 1970-01-01T00:00:00Z and back, in the proleptic Gregorian calendar.
-#ifndef QXCAM_HISTORY_ISO_TIME_H
-#define QXCAM_HISTORY_ISO_TIME_H
+// Times in run data and the run history: ISO 8601 text to milliseconds
+// since 1970-01-01T00:00:00Z and back, in the proleptic Gregorian calendar.
+// The one reader of a run's start time (the stats JSON's "started") and of
+// the times given on the command line.
+#ifndef QXCAM_COMMON_ISO_TIME_H
+#define QXCAM_COMMON_ISO_TIME_H
 
 #include <cstdint>
 #include <string>

@@ -1,4 +1,4 @@
-#include "history/iso_time.h"
+#include "iso_time.h"
 
 #include <gtest/gtest.h>
 
