@@ -1,7 +1,6 @@
 #include "draw/picture_file.h"
 
 #include <filesystem>
-#include <system_error>
 
 #include <cairo-svg.h>
 #include <fontconfig/fontconfig.h>
@@ -62,10 +61,7 @@ std::vector<std::string> WritePictures(const std::string& folder,
                                        const std::vector<std::string>& inputs,
                                        const std::vector<PictureJob>& pictures)
 {
-    std::error_code ec;
-    std::filesystem::create_directories(folder, ec);
-    if (ec)
-        FailFile(folder, "cannot make the folder: " + ec.message());
+    MakeOutputFolder(folder);
     std::vector<std::string> written;
     for (const PictureJob& picture : pictures)
         for (const char* ext : {".png", ".svg"}) {
