@@ -38,11 +38,11 @@ struct Sampled {
     std::vector<LoopSample> loops;
 };
 
-Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup,
-               std::size_t index, Metric metric)
+Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup, std::size_t index,
+               Metric metric, StutterScope scope)
 {
     Sampled s;
-    s.analysed = AnalyseRun(run, path, warmup);
+    s.analysed = AnalyseRun(run, path, warmup, scope);
     if (path.known)
         s.loops = SampleLoops(s.analysed, path.bins, index, metric);
     return s;
@@ -80,6 +80,7 @@ template <typename Work> void ForEachParallel(std::size_t count, const Work& wor
 void FreeFrames(RunData& run)
 {
     run.columns = FrameColumns{};
+    run.spans = PlaceSpans{};
     run.place = Placement{};
 }
 
@@ -135,15 +136,19 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
     // Each run read in pieces, placed and cut into loops at once, several
     // at a time; only one run's frames a thread are held unless they are
     // kept. The first failure by run is the one told.
+    const PlaceDetail detail =
+        sampling.keepFrames && sampling.framePlaces ? PlaceDetail::EveryFrame : PlaceDetail::Spans;
+    const StutterScope scope =
+        sampling.keepFrames ? StutterScope::AllFrames : StutterScope::WarmupOnly;
     std::vector<Sampled> sampled(order.size());
     std::vector<char> placed(order.size(), 1);
     ForEachParallel(order.size(), [&](std::size_t k) {
         const auto [s, i] = order[k];
         RunData& run = loaded.sides[s].runs[i];
-        placed[k] = ReadFrames({&run}, loaded.path, options).empty() ? 1 : 0;
+        placed[k] = ReadFrames({&run}, loaded.path, options, detail).empty() ? 1 : 0;
         if (mustPlace && !placed[k])
             return;
-        sampled[k] = Sample(run, loaded.path, warmup, i, sampling.metric);
+        sampled[k] = Sample(run, loaded.path, warmup, i, sampling.metric, scope);
         if (!sampling.keepFrames) {
             sampled[k].analysed = AnalysedRun{};
             FreeFrames(run);
@@ -200,10 +205,12 @@ void RunCollector::Add(std::size_t side, const std::string& csv, double started,
     }
     if (!loaded_.path.known)
         RefuseUnplaced(loaded_.path, {&run}, {});
-    const std::vector<const RunData*> unplaced = ReadFrames({&run}, loaded_.path, options_);
+    const std::vector<const RunData*> unplaced =
+        ReadFrames({&run}, loaded_.path, options_, PlaceDetail::Spans);
     RefuseUnplaced(loaded_.path, {&run}, unplaced);
     RunSet& set = loaded_.sides[side];
-    Sampled s = Sample(run, loaded_.path, warmup_, set.runs.size(), metric_);
+    Sampled s =
+        Sample(run, loaded_.path, warmup_, set.runs.size(), metric_, StutterScope::WarmupOnly);
     for (LoopSample& loop : s.loops) {
         loop.round = round;
         loop.wallSeconds = started - origin_ + loop.startSeconds;

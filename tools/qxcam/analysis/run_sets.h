@@ -39,6 +39,9 @@ struct SampleOptions {
     // Keep every run's frames and analysis (report draws from them); without,
     // only the loop samples, the provenance and the names are kept.
     bool keepFrames = true;
+    // With the frames, keep each frame's place one by one, not only as
+    // spans (the report's pictures draw every frame where it lies).
+    bool framePlaces = false;
 };
 
 // Reads the runs each side names, finds their one path and the frames'
