@@ -193,6 +193,7 @@ std::vector<const RunData*> ReadFrames(const std::vector<RunData*>& runs, const 
             speed = 0.0;
         RunSink sink(*run, path.known ? &path.bins : nullptr, speed, detail);
         ReadFramesCsvFile(run->shown, run->shown, options.column, sink);
+        run->rows = run->columns.frameMs.size();
         if (!run->distanceColumn && !run->derivedDistance)
             unplaced.push_back(run);
     }
@@ -359,7 +360,7 @@ std::vector<std::string> ProvenanceWarnings(const std::vector<const RunData*>& r
                 "{}: the loop column disagrees with the distance on {} of {}; they are placed "
                 "by their distance",
                 run->shown, Counted(run->loopMismatches, "frame"),
-                Counted(run->columns.frameMs.size(), "frame")));
+                Counted(std::max(run->rows, run->columns.frameMs.size()), "frame")));
     }
     return lines;
 }

@@ -73,6 +73,7 @@ struct RunData {
     PlaceSpans spans;
     Placement place;
     PlaceDetail detail = PlaceDetail::EveryFrame;
+    std::size_t rows = 0;           // the frames read, counted on once their times are let go
     std::size_t loopMismatches = 0; // frames whose loop column disagrees
     Provenance provenance;
 };
