@@ -48,13 +48,14 @@ Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup, s
     return s;
 }
 
-// Calls work(i) for i in 0..count-1 on several threads; the first failure
-// by i is thrown once all are done, so that the message does not depend on
-// the threads.
-template <typename Work> void ForEachParallel(std::size_t count, const Work& work)
+// Calls work(i) for i in 0..count-1 on up to `most` threads (0: one a
+// processor, up to 8); the first failure by i is thrown once all are done,
+// so that the message does not depend on the threads.
+template <typename Work> void ForEachParallel(std::size_t count, std::size_t most, const Work& work)
 {
-    const std::size_t threads = std::min<std::size_t>(
-        count, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    if (most == 0)
+        most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min(count, most);
     std::vector<std::exception_ptr> failures(count);
     std::atomic<std::size_t> next{0};
     auto drain = [&]() {
@@ -142,7 +143,7 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
         sampling.keepFrames ? StutterScope::AllFrames : StutterScope::WarmupOnly;
     std::vector<Sampled> sampled(order.size());
     std::vector<char> placed(order.size(), 1);
-    ForEachParallel(order.size(), [&](std::size_t k) {
+    ForEachParallel(order.size(), sampling.threads, [&](std::size_t k) {
         const auto [s, i] = order[k];
         RunData& run = loaded.sides[s].runs[i];
         placed[k] = ReadFrames({&run}, loaded.path, options, detail).empty() ? 1 : 0;

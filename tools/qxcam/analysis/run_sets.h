@@ -42,6 +42,9 @@ struct SampleOptions {
     // With the frames, keep each frame's place one by one, not only as
     // spans (the report's pictures draw every frame where it lies).
     bool framePlaces = false;
+    // The most runs read at once; 0 for one a processor, up to 8. The
+    // results are the same whatever it is.
+    std::size_t threads = 0;
 };
 
 // Reads the runs each side names, finds their one path and the frames'
