@@ -219,8 +219,9 @@ std::optional<double> PlainAmount(std::string text)
 
 // Number texts of every shape the fast reading takes or must turn down:
 // plain decimals of 1 to 22 digits with the point anywhere, leading and
-// trailing zeros, integers around 2^53, 19 and 20 digits, exponents, signs
-// and stray characters.
+// trailing zeros, integers around 2^53, 19 and 20 digits, the 16 to 19 of
+// a double's shortest text, decimals right between two doubles and at
+// powers of two, exponents, signs and stray characters.
 std::string NumberText(std::mt19937_64& random)
 {
     const auto digits = [&](std::size_t n) {
@@ -234,7 +235,7 @@ std::string NumberText(std::mt19937_64& random)
             d.insert(random() % (d.size() + 1), ".");
         return d;
     };
-    switch (random() % 8) {
+    switch (random() % 11) {
     case 0:
     case 1:
         return withPoint(digits(1 + random() % 22));
@@ -248,6 +249,22 @@ std::string NumberText(std::mt19937_64& random)
     case 5:
         return withPoint(digits(1 + random() % 6)) + (random() % 2 ? "e" : "E") +
                (random() % 2 ? "-" : "") + std::to_string(random() % 30);
+    case 8: // 16 to 19 digits, as the shortest text of a double gives
+        return withPoint(std::to_string(1 + random() % 9) + digits(15 + random() % 4));
+    case 9: { // right between two doubles: ties go to the even one
+        const std::uint64_t whole = (1ULL << 52) + random() % (1ULL << 52);
+        return random() % 2 ? std::to_string(whole) + ".5"
+                            : std::to_string(whole / 2) + (random() % 2 ? ".25" : ".75");
+    }
+    case 10: { // at a power of two, or some rounding steps below or above it
+        const std::uint64_t power = 1ULL << (1 + random() % 50);
+        const bool below = random() % 2;
+        const std::string whole = std::to_string(below ? power - 1 : power);
+        const std::size_t rest = 1 + random() % (19 - whole.size());
+        return whole + "." +
+               (below ? std::string(rest, '9')
+                      : std::string(rest - 1, '0') + static_cast<char>('0' + random() % 4));
+    }
     case 6: {
         std::string junk;
         const char* alphabet = "0123456789..+-eE x\t";
@@ -274,7 +291,7 @@ TEST(FramesCsv, TheFastReadingGivesWhatThePlainOneGives)
     std::string middle = "frame_ms,distance,x\n", last = "x,distance,frame_ms\n";
     std::vector<std::optional<double>> expected;
     std::size_t refused = 0;
-    for (int i = 0; i < 40000; ++i) {
+    for (int i = 0; i < 50000; ++i) {
         const std::string text = NumberText(random);
         const std::optional<double> plain = PlainAmount(text);
         if (!plain) {

@@ -129,14 +129,15 @@ constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,
 
 // The form every writer of run data uses for a number: digits, and
 // optionally a point and more digits, ending at a comma or at the end of
-// the line. Read straight into the double std::from_chars gives when the
-// digits make an integer below 2^53 and there are at most 22 after the
-// point: both are then exact doubles and one division rounds their quotient
-// correctly. Answers where the field ends, or nullptr for any other text,
+// the line. Read into the double std::from_chars gives: straight from the
+// digits when they are at most 19 and make an integer of at most 2^53 (it
+// and the power of ten of the digits after the point are then exact
+// doubles, and one division rounds their quotient correctly), else by
+// std::from_chars on the field as it stands. Answers where the field ends,
+// or nullptr for any other text and for a number out of a double's range,
 // which the full reading then takes.
 const char* ReadPlainAmount(const char* at, const char* end, double* value)
 {
-#if FLT_EVAL_METHOD == 0 // without extended precision the division rounds once
     std::uint64_t digits = 0;
     const char* const first = at;
     at = ReadDigits(at, end, &digits);
@@ -151,17 +152,17 @@ const char* ReadPlainAmount(const char* at, const char* end, double* value)
         if (fraction == 0)
             return nullptr;
     }
-    // More than 19 digits may have wrapped around.
-    if ((at != end && *at != ',') || whole + fraction > 19 || digits > (std::uint64_t(1) << 53))
+    if (at != end && *at != ',')
         return nullptr;
-    *value = static_cast<double>(digits) / kExactPowersOfTen[fraction];
-    return at;
-#else
-    (void)at;
-    (void)end;
-    (void)value;
-    return nullptr;
+#if FLT_EVAL_METHOD == 0 // without extended precision the division rounds once
+    // More than 19 digits may have wrapped around.
+    if (whole + fraction <= 19 && digits <= (std::uint64_t(1) << 53)) {
+        *value = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+        return at;
+    }
 #endif
+    const auto result = std::from_chars(first, at, *value);
+    return result.ec == std::errc() && result.ptr == at ? at : nullptr;
 }
 
 // A loop count in plain digits, at most kMaxRunLoops, ending at a comma or

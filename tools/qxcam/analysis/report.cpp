@@ -130,7 +130,8 @@ Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup
         stutters += n;
     const auto runFrames = [&](std::size_t r) {
         const AnalysedRun& a = set.analysed[r];
-        // The caller handed the frame times over for reordering.
+        // Written through only in place, where the caller handed the runs
+        // over.
         double* ms = const_cast<double*>(a.data->columns.frameMs.data());
         return std::make_pair(ms + a.warmup, a.data->columns.frameMs.size() - a.warmup);
     };
