@@ -2,12 +2,14 @@
 """How `qxcam report` compares with a plain streaming parse of its input.
 
 Writes runs of 1 000 000 and 10 000 000 frames in the viewer's columns
-(73 bytes a row, about 730 MB at 10 M frames) over the sample flight, with
-the stats JSON that names the path, then runs `qxcam report` on each and
-the reference parse (qxcam_csv_reference: the frame_ms, distance and loop
+(73 bytes a row, 730 MB at 10 M frames: the distance as the viewer writes
+it, the shortest text of the double) over the sample flight, with the
+stats JSON that names the path, then runs `qxcam report` on each and the
+reference parse (qxcam_csv_reference: the frame_ms, distance and loop
 fields of every row with std::from_chars, nothing else) three times each,
-and prints the median time, the peak resident memory, and the ratios: the
-report's time to the parse's, and its memory to the file's size.
+and prints the median time, the peak resident memory (GNU time's), and
+the ratios: the report's time to the parse's, and its memory to the
+file's size.
 
     report_speed.py QXCAM REFERENCE SAMPLE_PATH_FILE WORK_FOLDER [FRAMES...]
 """
@@ -51,7 +53,7 @@ def write_run(folder, frames, knots, path_file):
                 segment -= 1
             ms = base[segment] * (1.0 + 0.05 * rng.random())
             t += ms / 1000.0
-            rows.append(f"{i + 1},{t:.9f},{ms:.6f},50000,60000,36,,{distance:.9g},{loop},"
+            rows.append(f"{i + 1},{t:.9f},{ms:.6f},50000,60000,36,,{distance!r},{loop},"
                         f"{segment}\n")
             if len(rows) == 100_000:
                 f.write("".join(rows))
@@ -70,19 +72,17 @@ def write_run(folder, frames, knots, path_file):
 
 def measure(command):
     """The median wall time and the largest peak resident size (bytes) of
-    REPETITIONS runs."""
+    REPETITIONS runs, the size as GNU time reads it for the command alone
+    (not for a copy of this process, which a child starts as)."""
     times, peaks = [], []
     for _ in range(REPETITIONS):
         start = time.perf_counter()
-        child = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        _, status, usage = os.wait4(child.pid, 0)
+        result = subprocess.run(["/usr/bin/time", "-f", "%M", *command],
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
         times.append(time.perf_counter() - start)
-        child.returncode = os.waitstatus_to_exitcode(status)
-        error = child.stderr.read().decode()
-        child.stderr.close()
-        if child.returncode != 0:
-            sys.exit(f"{' '.join(command)} failed: {error}")
-        peaks.append(usage.ru_maxrss * 1024)
+        if result.returncode != 0:
+            sys.exit(f"{' '.join(command)} failed: {result.stderr}")
+        peaks.append(int(result.stderr.strip().splitlines()[-1]) * 1024)
     return statistics.median(times), max(peaks)
 
 

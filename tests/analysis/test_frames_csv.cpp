@@ -2,9 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
+#include <optional>
+#include <random>
 #include <string>
 
 #include "tool_error.h"
@@ -190,6 +194,170 @@ TEST(FramesCsv, BadInputIsNamedWithItsLine)
             EXPECT_LT(message.size(), 400u) << message;
             for (const std::string& word : c.words)
                 EXPECT_NE(message.find(word), std::string::npos) << message;
+        }
+    }
+}
+
+// The plain reading of a field, as the reader's full path takes it: blanks
+// trimmed, one leading '+' dropped, std::from_chars over all of it, and a
+// finite number of 0 or more; nothing for anything else.
+std::optional<double> PlainAmount(std::string text)
+{
+    while (!text.empty() && std::strchr(" \t\r", text.back()))
+        text.pop_back();
+    while (!text.empty() && std::strchr(" \t\r", text.front()))
+        text.erase(0, 1);
+    if (!text.empty() && text.front() == '+')
+        text.erase(0, 1);
+    double value = 0.0;
+    const auto r = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || r.ec != std::errc() || r.ptr != text.data() + text.size() ||
+        !std::isfinite(value) || value < 0.0)
+        return std::nullopt;
+    return value;
+}
+
+// Number texts of every shape the fast reading takes or must turn down:
+// plain decimals of 1 to 22 digits with the point anywhere, leading and
+// trailing zeros, integers around 2^53, 19 and 20 digits, the 16 to 19 of
+// a double's shortest text, decimals right between two doubles and at
+// powers of two, exponents, signs and stray characters.
+std::string NumberText(std::mt19937_64& random)
+{
+    const auto digits = [&](std::size_t n) {
+        std::string d;
+        for (std::size_t i = 0; i < n; ++i)
+            d += static_cast<char>('0' + random() % 10);
+        return d;
+    };
+    const auto withPoint = [&](std::string d) {
+        if (random() % 3)
+            d.insert(random() % (d.size() + 1), ".");
+        return d;
+    };
+    switch (random() % 11) {
+    case 0:
+    case 1:
+        return withPoint(digits(1 + random() % 22));
+    case 2:
+        return std::string(random() % 4, '0') + withPoint(digits(1 + random() % 8)) +
+               std::string(random() % 12, '0');
+    case 3: // 2^53 - 2 .. 2^53 + 2, the point anywhere
+        return withPoint(std::to_string(9007199254740990ULL + random() % 5));
+    case 4:
+        return withPoint(std::string(19 + random() % 2, '9'));
+    case 5:
+        return withPoint(digits(1 + random() % 6)) + (random() % 2 ? "e" : "E") +
+               (random() % 2 ? "-" : "") + std::to_string(random() % 30);
+    case 8: // 16 to 19 digits, as the shortest text of a double gives
+        return withPoint(std::to_string(1 + random() % 9) + digits(15 + random() % 4));
+    case 9: { // right between two doubles: ties go to the even one
+        const std::uint64_t whole = (1ULL << 52) + random() % (1ULL << 52);
+        return random() % 2 ? std::to_string(whole) + ".5"
+                            : std::to_string(whole / 2) + (random() % 2 ? ".25" : ".75");
+    }
+    case 10: { // at a power of two, or some rounding steps below or above it
+        const std::uint64_t power = 1ULL << (1 + random() % 50);
+        const bool below = random() % 2;
+        const std::string whole = std::to_string(below ? power - 1 : power);
+        const std::size_t rest = 1 + random() % (19 - whole.size());
+        return whole + "." +
+               (below ? std::string(rest, '9')
+                      : std::string(rest - 1, '0') + static_cast<char>('0' + random() % 4));
+    }
+    case 6: {
+        std::string junk;
+        const char* alphabet = "0123456789..+-eE x\t";
+        for (std::size_t n = 1 + random() % 6; n > 0; --n)
+            junk += alphabet[random() % std::strlen(alphabet)];
+        return junk;
+    }
+    default: {
+        const char* odd[] = {"5.",   ".5",  "0",   "00",     "-0",     "+0",
+                             "+1.5", " 7",  "7 ",  "\t7.25", "1..2",   "1.2.3",
+                             "0x10", "inf", "nan", "1e400",  "1e-400", "4.9e-324"};
+        return odd[random() % (sizeof odd / sizeof *odd)];
+    }
+    }
+}
+
+TEST(FramesCsv, TheFastReadingGivesWhatThePlainOneGives)
+{
+    // Each text as a frame time and as a distance, in the middle of a row
+    // and at its end (with CRLF now and then): the same double, bit for
+    // bit, where the plain reading gives one, and a refusal where it gives
+    // none.
+    std::mt19937_64 random(20260102);
+    std::string middle = "frame_ms,distance,x\n", last = "x,distance,frame_ms\n";
+    std::vector<std::optional<double>> expected;
+    std::size_t refused = 0;
+    for (int i = 0; i < 50000; ++i) {
+        const std::string text = NumberText(random);
+        const std::optional<double> plain = PlainAmount(text);
+        if (!plain) {
+            ++refused;
+            for (const std::string& csv : {"frame_ms\n" + text + "\n", "a,frame_ms\n1," + text,
+                                           "frame_ms,distance\n1," + text + "\r\n"}) {
+                if (csv.find("distance") != std::string::npos &&
+                    text.find_first_not_of(" \t\r") == std::string::npos)
+                    continue; // an empty distance is a frame not placed
+                EXPECT_THROW(ParseFramesCsv(csv, "run.csv", ""), ToolError) << text;
+            }
+            continue;
+        }
+        expected.push_back(plain);
+        middle += text + "," + text + ",0\n";
+        last += "0," + text + "," + text + (i % 5 ? "\n" : "\r\n");
+    }
+    EXPECT_GT(refused, 2000u);
+    EXPECT_GT(expected.size(), 30000u);
+    for (const std::string& csv : {middle, last}) {
+        const FrameColumns c = ParseFramesCsv(csv, "run.csv", "");
+        ASSERT_EQ(c.frameMs.size(), expected.size());
+        for (std::size_t i = 0; i < expected.size(); ++i) {
+            ASSERT_EQ(std::memcmp(&c.frameMs[i], &*expected[i], sizeof(double)), 0)
+                << i << ": " << c.frameMs[i] << " against " << *expected[i];
+            ASSERT_EQ(std::memcmp(&c.distance[i], &*expected[i], sizeof(double)), 0) << i;
+        }
+    }
+}
+
+TEST(FramesCsv, LoopsReadFastAndInFullAlike)
+{
+    struct Case {
+        std::string text;
+        int loop; // -2: refused
+    };
+    const std::vector<Case> cases = {
+        {"0", 0},
+        {"7", 7},
+        {"007", 7},
+        {"1000000000", 1000000000},
+        {"0001000000000", 1000000000},
+        {"1000000001", -2},
+        {"9999999999", -2},
+        {"99999999999", -2},
+        {" 12 ", 12},
+        {"12\r", 12},
+        {"", -1},
+        {"+3", -2},
+        {"-3", -2},
+        {"1.0", -2},
+        {"1e3", -2},
+        {"3x", -2},
+        {"0x1", -2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        for (const std::string& csv :
+             {"frame_ms,loop\n1," + c.text + "\n", "loop,frame_ms\n" + c.text + ",1\n"}) {
+            if (c.loop == -2) {
+                EXPECT_THROW(ParseFramesCsv(csv, "run.csv", ""), ToolError);
+                continue;
+            }
+            const FrameColumns f = ParseFramesCsv(csv, "run.csv", "");
+            ASSERT_EQ(f.loop.size(), 1u);
+            EXPECT_EQ(f.loop[0], c.loop);
         }
     }
 }

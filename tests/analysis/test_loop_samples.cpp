@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+
+#include <fmt/format.h>
 
 #include "analysis_fixtures.h"
 
@@ -156,9 +159,77 @@ TEST(LoopSamples, UnplacedFramesAndUnknownPaths)
     ASSERT_EQ(loops.size(), 2u);
     EXPECT_DOUBLE_EQ(BinValue(loops[0], 0), 10.0);
     EXPECT_FALSE(std::isnan(loops[0].meanMs));
+    // A loop starts after every frame before it, placed or not.
+    EXPECT_NEAR(loops[0].startSeconds, 0.010, 1e-12);
+    EXPECT_NEAR(loops[1].startSeconds, 0.092, 1e-12);
     const AnalysedRun unknown = AnalyseRun(run, FlightPath{}, ParseWarmup("none"));
     EXPECT_EQ(std::count(unknown.place.bin.begin(), unknown.place.bin.end(), -1),
               static_cast<long>(run.columns.frameMs.size()));
+}
+
+bool SameBits(double a, double b)
+{
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+void ExpectSameSamples(const std::vector<LoopSample>& a, const std::vector<LoopSample>& b)
+{
+    ASSERT_EQ(a.size(), b.size());
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(a[i].loop, b[i].loop);
+        EXPECT_TRUE(SameBits(a[i].meanMs, b[i].meanMs));
+        EXPECT_TRUE(SameBits(a[i].overall, b[i].overall));
+        EXPECT_TRUE(SameBits(a[i].startSeconds, b[i].startSeconds));
+        ASSERT_EQ(a[i].bins.size(), b[i].bins.size());
+        for (std::size_t k = 0; k < a[i].bins.size(); ++k) {
+            EXPECT_EQ(a[i].bins[k].bin, b[i].bins[k].bin);
+            EXPECT_EQ(a[i].bins[k].frames, b[i].bins[k].frames);
+            EXPECT_TRUE(SameBits(a[i].bins[k].value, b[i].bins[k].value));
+        }
+    }
+}
+
+TEST(LoopSamples, SpansReadFromAFileAndPlacesFrameByFrameGiveTheSameSamples)
+{
+    // Frames out of order, some without a place, and a warm-up of a loop:
+    // sampled from the places one per frame of a run built in memory, from
+    // those alone (no spans), and from the spans of the same run read from
+    // its file, for every metric.
+    const FlightPath path = SquarePath();
+    RunData run = SquareRun(5, 150, [](int loop, int bin, int k) {
+        return 5.0 + loop + bin * 0.25 + (k * 7919 % 13) * 0.125 + (k % 50 == 0 ? 40.0 : 0.0);
+    });
+    std::rotate(run.columns.frameMs.begin() + 900, run.columns.frameMs.begin() + 1500,
+                run.columns.frameMs.begin() + 1700);
+    std::rotate(run.columns.distance.begin() + 900, run.columns.distance.begin() + 1500,
+                run.columns.distance.begin() + 1700);
+    for (std::size_t i = 3; i < run.columns.distance.size(); i += 101)
+        run.columns.distance[i] = std::nan("");
+    std::string csv = "frame_ms,distance\n";
+    for (std::size_t i = 0; i < run.columns.frameMs.size(); ++i)
+        csv += std::isnan(run.columns.distance[i])
+                   ? fmt::format("{},\n", run.columns.frameMs[i])
+                   : fmt::format("{},{}\n", run.columns.frameMs[i], run.columns.distance[i]);
+    TempFolder folder;
+    ProvenanceFinder finder;
+    std::vector<RunData> read = ListRuns({folder.Write("run.csv", csv)}, finder);
+    ReadFrames({&read[0]}, path, RunOptions{}, PlaceDetail::Spans);
+    EXPECT_TRUE(read[0].place.bin.empty());
+    const WarmupRule rule = ParseWarmup("1loop");
+    const AnalysedRun fromFile = AnalyseRun(read[0], path, rule);
+    // One span a loop and bin, two more for each frame without a place.
+    EXPECT_LT(fromFile.spans.size(), 100u);
+    for (Metric metric : {Metric::Median, Metric::P99, Metric::Low1, Metric::Mean}) {
+        SCOPED_TRACE(MetricName(metric));
+        const AnalysedRun built = AnalyseRun(run, path, rule);
+        AnalysedRun perFrame = built;
+        perFrame.spans.clear();
+        const std::vector<LoopSample> expected = SampleLoops(built, path.bins, 0, metric);
+        ASSERT_EQ(expected.size(), 4u);
+        ExpectSameSamples(SampleLoops(perFrame, path.bins, 0, metric), expected);
+        ExpectSameSamples(SampleLoops(fromFile, path.bins, 0, metric), expected);
+    }
 }
 
 } // namespace

@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <boost/math/distributions/students_t.hpp>
 #include <cmath>
+#include <cstring>
+#include <random>
 
 #include "analysis_fixtures.h"
 
@@ -66,6 +69,94 @@ TEST(Report, WarmupFramesAreLeftOutOfEveryFigure)
     EXPECT_EQ(r.summary.frames, 798u);
     EXPECT_DOUBLE_EQ(r.summary.longestMs, 10.0);
     EXPECT_EQ(r.bins[0].frames, 198u);
+}
+
+// Bit for bit, NaN and the sign of 0 included.
+void ExpectSame(double a, double b, const char* what)
+{
+    EXPECT_EQ(std::memcmp(&a, &b, sizeof a), 0) << what << ": " << a << " against " << b;
+}
+
+void ExpectSameSummary(const FrameSummary& a, const FrameSummary& b)
+{
+    EXPECT_EQ(a.frames, b.frames);
+    EXPECT_EQ(a.stutters, b.stutters);
+    ExpectSame(a.seconds, b.seconds, "seconds");
+    ExpectSame(a.averageFps, b.averageFps, "average");
+    ExpectSame(a.medianMs, b.medianMs, "median");
+    ExpectSame(a.p99Ms, b.p99Ms, "p99");
+    ExpectSame(a.p999Ms, b.p999Ms, "p99.9");
+    ExpectSame(a.low1Fps, b.low1Fps, "1 % low");
+    ExpectSame(a.low01Fps, b.low01Fps, "0.1 % low");
+    ExpectSame(a.longestMs, b.longestMs, "longest");
+}
+
+TEST(Report, InPlaceTheFiguresAreThoseOfTheCopy)
+{
+    // Runs with spikes, zeros of both signs, ties, frames out of order,
+    // frames without a place and a warm-up: one run and three at once.
+    const FlightPath path = SquarePath();
+    std::mt19937_64 random(77);
+    const auto run = [&](int loops) {
+        RunData r = SquareRun(loops, 40, [&](int, int bin, int) {
+            const int kind = static_cast<int>(random() % 20);
+            return kind == 0   ? 0.0
+                   : kind == 1 ? -0.0
+                   : kind == 2 ? 60.0
+                               : 10.0 + bin + static_cast<double>(random() % 4);
+        });
+        for (std::size_t i = 0; i < r.columns.distance.size(); i += 37)
+            r.columns.distance[i] = std::nan("");
+        std::rotate(r.columns.frameMs.begin() + 100, r.columns.frameMs.begin() + 300,
+                    r.columns.frameMs.begin() + 400);
+        std::rotate(r.columns.distance.begin() + 100, r.columns.distance.begin() + 300,
+                    r.columns.distance.begin() + 400);
+        return r;
+    };
+    for (std::size_t runs : {1, 3}) {
+        for (const char* warmup : {"none", "auto", "1loop", "0.2s"}) {
+            SCOPED_TRACE(std::to_string(runs) + " runs, warm-up " + warmup);
+            const WarmupRule rule = ParseWarmup(warmup);
+            RunSet copied, reordered;
+            for (std::size_t r = 0; r < runs; ++r) {
+                RunData data = run(3 + static_cast<int>(r));
+                data.columns.frameMs[5] = 500.0; // a stutter the auto warm-up takes
+                copied.runs.push_back(data);
+                reordered.runs.push_back(data);
+            }
+            for (RunSet* set : {&copied, &reordered})
+                for (std::size_t r = 0; r < runs; ++r) {
+                    set->analysed.push_back(AnalyseRun(set->runs[r], path, rule));
+                    const std::vector<LoopSample> loops =
+                        SampleLoops(set->analysed.back(), path.bins, r);
+                    set->loops.insert(set->loops.end(), loops.begin(), loops.end());
+                }
+            const std::vector<double> before = copied.runs[0].columns.frameMs;
+            const Report a = BuildReport(copied, path, rule);
+            EXPECT_EQ(copied.runs[0].columns.frameMs, before) << "the copy leaves them be";
+            const Report b = BuildReportInPlace(reordered, path, rule);
+            ExpectSameSummary(a.summary, b.summary);
+            ASSERT_EQ(a.runs.size(), b.runs.size());
+            for (std::size_t r = 0; r < a.runs.size(); ++r) {
+                ExpectSameSummary(a.runs[r].summary, b.runs[r].summary);
+                EXPECT_EQ(a.runs[r].loops, b.runs[r].loops);
+                EXPECT_EQ(a.runs[r].warmupFrames, b.runs[r].warmupFrames);
+                ExpectSame(a.runs[r].warmupSeconds, b.runs[r].warmupSeconds, "warm-up");
+            }
+            EXPECT_EQ(a.longest.run, b.longest.run);
+            EXPECT_EQ(a.longest.frame, b.longest.frame);
+            ASSERT_EQ(a.bins.size(), b.bins.size());
+            for (std::size_t k = 0; k < a.bins.size(); ++k) {
+                EXPECT_EQ(a.bins[k].frames, b.bins[k].frames);
+                EXPECT_EQ(a.bins[k].stutters, b.bins[k].stutters);
+                ExpectSame(a.bins[k].medianMs, b.bins[k].medianMs, "bin median");
+                ExpectSame(a.bins[k].p99Ms, b.bins[k].p99Ms, "bin p99");
+                ExpectSame(a.bins[k].worstMs, b.bins[k].worstMs, "bin worst");
+            }
+            ExpectSame(a.stability.meanMs, b.stability.meanMs, "stability");
+            EXPECT_GT(a.summary.frames, 0u);
+        }
+    }
 }
 
 } // namespace

@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include <fmt/format.h>
 
@@ -151,6 +153,36 @@ TEST(RunData, FramesPlacedOnTheLoop)
     run.columns.loop.clear();
     run.columns.distance[0] = 1e15;
     EXPECT_THROW(PlaceFrames(run, path.bins), ToolError);
+}
+
+TEST(RunData, EachFrameLiesInTheBinTheRuleGivesWhereverTheFrameBeforeLay)
+{
+    // Frames hop back and forth, land right on knots and a rounding step
+    // either side of them, on a loop with a segment of no length and on
+    // distance bins: the bin the frame before lay in, tried first, never
+    // changes where a frame lies.
+    FlightPath path = SquarePath();
+    path.knots.insert(path.knots.begin() + 2, path.knots[2]);
+    for (const PathBins& bins :
+         {SegmentBins(path.knots, "square"), DistanceBins(path.knots, 7.3, "square")}) {
+        RunData run;
+        std::mt19937_64 random(11);
+        for (int i = 0; i < 4000; ++i) {
+            const double knot = bins.bins[random() % bins.bins.size()].from +
+                                400.0 * static_cast<double>(random() % 3);
+            const double d = random() % 3 == 0   ? knot
+                             : random() % 2 == 0 ? std::nextafter(knot, random() % 2 ? 0.0 : 1e9)
+                                                 : static_cast<double>(random() % 1200000) / 1000.0;
+            run.columns.frameMs.push_back(1.0);
+            run.columns.distance.push_back(d);
+        }
+        const Placement p = PlaceFrames(run, bins);
+        for (std::size_t i = 0; i < p.bin.size(); ++i) {
+            const double inLoop =
+                std::clamp(run.columns.distance[i] - p.loop[i] * 400.0, 0.0, 400.0);
+            ASSERT_EQ(p.bin[i], BinAt(bins, inLoop)) << i << ": " << run.columns.distance[i];
+        }
+    }
 }
 
 TEST(RunData, PathFromTheStatsJsonOrFromPath)

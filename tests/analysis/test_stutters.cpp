@@ -113,7 +113,17 @@ TEST(Stutters, TheQuickTestAgreesWithTheSortedWindowEverywhere)
     runs.push_back(ties);
     for (const std::vector<double>& ms : runs) {
         SCOPED_TRACE(ms.size());
-        EXPECT_EQ(FindStutters(ms), SortedWindowStutters(ms));
+        const std::vector<char> all = SortedWindowStutters(ms);
+        EXPECT_EQ(FindStutters(ms), all);
+        // The first frames alone, each as the whole run flags it.
+        const std::size_t n = ms.size();
+        for (std::size_t frames : {std::size_t(0), std::size_t(1), std::size_t(15), std::size_t(16),
+                                   std::size_t(17), n / 3, n - n / 4, n - 15, n, n + 9}) {
+            frames = std::min(frames, n + 9);
+            const std::vector<char> first(
+                all.begin(), all.begin() + static_cast<std::ptrdiff_t>(std::min(frames, n)));
+            ASSERT_EQ(FindStutters(ms, frames), first) << frames;
+        }
     }
 }
 

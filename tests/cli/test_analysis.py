@@ -327,6 +327,12 @@ class ReportTests(AnalysisTestCase):
                       f"{len(frames)} frames", result.stderr)
         doc = self.json_of("report", self.path("stuck"), "--warmup", "none")
         self.assertEqual(doc["stability"]["loops"], 3, "placed by their distance")
+        # compare keeps no frames once they are sampled; the count stays.
+        write_run(self.path("plain"), "run", frames, self.sample)
+        result = self.qxcam("compare", self.path("plain"), self.path("stuck"), "--warmup", "none",
+                            status=(0, 1, 3))
+        self.assertIn(f"disagrees with the distance on {later} frames of {len(frames)} frames",
+                      result.stderr)
 
         with open(self.path("huge.csv"), "w") as f:
             f.write("frame_ms\n1e308\n")

@@ -1,6 +1,7 @@
 #include "analysis/frames_csv.h"
 
 #include <algorithm>
+#include <cfloat>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -98,6 +99,85 @@ std::string Unquote(std::string_view field)
     return out;
 }
 
+bool IsDigit(char c)
+{
+    return static_cast<unsigned char>(c - '0') < 10;
+}
+
+// The digits from `at` on, up to `end`, appended to *value (which wraps
+// beyond 19 digits); answers the first position that is no digit, or end.
+const char* ReadDigits(const char* at, const char* end, std::uint64_t* value)
+{
+    while (at != end && IsDigit(*at))
+        *value = *value * 10 + static_cast<unsigned>(*at++ - '0');
+    return at;
+}
+
+// The first comma from `at` on, or end. Fields are short: a plain loop
+// beats a library search here.
+const char* FindComma(const char* at, const char* end)
+{
+    while (at != end && *at != ',')
+        ++at;
+    return at;
+}
+
+// The powers of ten a double holds exactly.
+constexpr double kExactPowersOfTen[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,
+                                        1e8,  1e9,  1e10, 1e11, 1e12, 1e13, 1e14, 1e15,
+                                        1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+
+// The form every writer of run data uses for a number: digits, and
+// optionally a point and more digits, ending at a comma or at the end of
+// the line. Read into the double std::from_chars gives: straight from the
+// digits when they are at most 19 and make an integer of at most 2^53 (it
+// and the power of ten of the digits after the point are then exact
+// doubles, and one division rounds their quotient correctly), else by
+// std::from_chars on the field as it stands. Answers where the field ends,
+// or nullptr for any other text and for a number out of a double's range,
+// which the full reading then takes.
+const char* ReadPlainAmount(const char* at, const char* end, double* value)
+{
+    std::uint64_t digits = 0;
+    const char* const first = at;
+    at = ReadDigits(at, end, &digits);
+    const std::size_t whole = static_cast<std::size_t>(at - first);
+    if (whole == 0)
+        return nullptr;
+    std::size_t fraction = 0;
+    if (at != end && *at == '.') {
+        const char* const point = ++at;
+        at = ReadDigits(at, end, &digits);
+        fraction = static_cast<std::size_t>(at - point);
+        if (fraction == 0)
+            return nullptr;
+    }
+    if (at != end && *at != ',')
+        return nullptr;
+#if FLT_EVAL_METHOD == 0 // without extended precision the division rounds once
+    // More than 19 digits may have wrapped around.
+    if (whole + fraction <= 19 && digits <= (std::uint64_t(1) << 53)) {
+        *value = static_cast<double>(digits) / kExactPowersOfTen[fraction];
+        return at;
+    }
+#endif
+    const auto result = std::from_chars(first, at, *value);
+    return result.ec == std::errc() && result.ptr == at ? at : nullptr;
+}
+
+// A loop count in plain digits, at most kMaxRunLoops, ending at a comma or
+// at the end of the line; nullptr for any other text.
+const char* ReadPlainLoop(const char* at, const char* end, int* loop)
+{
+    std::uint64_t value = 0;
+    const char* const first = at;
+    at = ReadDigits(at, end, &value);
+    if (at == first || at - first > 10 || (at != end && *at != ',') || value > kMaxRunLoops)
+        return nullptr;
+    *loop = static_cast<int>(value);
+    return at;
+}
+
 enum Role : unsigned char { kOther, kFrameMs, kDistance, kLoop };
 
 // Reads the lines of a frames CSV as they come, in pieces of any size.
@@ -112,6 +192,10 @@ class CsvReader {
 
     void Feed(const char* data, std::size_t size)
     {
+        // Rows without a quote take the plain reading; one search for the
+        // next quote in the piece tells which rows those are.
+        const char* const stop = data + size;
+        const char* quote = nullptr; // the next quote at or after a line's start, or stop
         while (size > 0) {
             const char* newline = static_cast<const char*>(std::memchr(data, '\n', size));
             const std::size_t length = newline ? static_cast<std::size_t>(newline - data) : size;
@@ -125,11 +209,16 @@ class CsvReader {
                 return;
             }
             if (pending_.empty()) {
-                Line(std::string_view(data, length));
+                if (quote == nullptr || quote < data) {
+                    quote = static_cast<const char*>(
+                        std::memchr(data, '"', static_cast<std::size_t>(stop - data)));
+                    if (quote == nullptr)
+                        quote = stop;
+                }
+                Line(std::string_view(data, length), quote < newline);
             } else {
                 pending_.append(data, length);
-                Line(pending_);
-                pending_.clear();
+                PendingLine();
             }
             consumed_ += length + 1;
             data = newline + 1;
@@ -139,10 +228,8 @@ class CsvReader {
 
     void Finish()
     {
-        if (!pending_.empty()) {
-            Line(pending_);
-            pending_.clear();
-        }
+        if (!pending_.empty())
+            PendingLine();
         if (!haveHeader_)
             FailFile(shown_, "empty file; expected a header line naming the columns");
         if (rows_ == 0)
@@ -150,7 +237,14 @@ class CsvReader {
     }
 
   private:
-    void Line(std::string_view line)
+    void PendingLine()
+    {
+        Line(pending_, pending_.find('"') != std::string::npos);
+        pending_.clear();
+    }
+
+    // One line without its line end; `quoted` when it holds a quote.
+    void Line(std::string_view line, bool quoted)
     {
         ++lineNo_;
         if (lineNo_ == 1 && line.substr(0, 3) == "\xEF\xBB\xBF")
@@ -164,7 +258,7 @@ class CsvReader {
             sink_.Begin(layout_);
             return;
         }
-        if (std::memchr(line.data(), '"', line.size()))
+        if (quoted)
             QuotedRow(line);
         else
             PlainRow(line);
@@ -234,22 +328,45 @@ class CsvReader {
         }
     }
 
+    // The fields of a row without quotes. The frame time, distance and loop
+    // are read as they are scanned when they take the plain form; any other
+    // field is trimmed and read in full, and the fields after the last one
+    // used are only counted.
     void PlainRow(std::string_view line)
     {
         Reset();
         const char* at = line.data();
-        const char* const end = at + line.size();
+        const char* end = at + line.size();
+        if (at != end && end[-1] == '\r')
+            --end; // a CRLF line end; blanks around a field are trimmed anyway
         std::size_t index = 0;
         const std::size_t fields = roles_.size();
         while (true) {
-            const char* comma = static_cast<const char*>(std::memchr(at, ',', end - at));
-            const char* fieldEnd = comma ? comma : end;
-            if (index < fields && roles_[index] != kOther)
-                Field(index, Trim(std::string_view(at, static_cast<std::size_t>(fieldEnd - at))));
-            ++index;
-            if (!comma)
+            const Role role = index < fields ? roles_[index] : kOther;
+            const char* fieldEnd = nullptr;
+            switch (role) {
+            case kFrameMs:
+                fieldEnd = ReadPlainAmount(at, end, &frameMs_);
                 break;
-            at = comma + 1;
+            case kDistance:
+                fieldEnd = ReadPlainAmount(at, end, &distance_);
+                break;
+            case kLoop:
+                fieldEnd = ReadPlainLoop(at, end, &loop_);
+                break;
+            case kOther:
+                break;
+            }
+            if (fieldEnd == nullptr) {
+                fieldEnd = FindComma(at, end);
+                if (role != kOther)
+                    Field(index,
+                          Trim(std::string_view(at, static_cast<std::size_t>(fieldEnd - at))));
+            }
+            ++index;
+            if (fieldEnd == end)
+                break;
+            at = fieldEnd + 1;
             if (index > lastRole_) {
                 // Nothing more to parse: only the fields are counted.
                 index += static_cast<std::size_t>(std::count(at, end, ','));
@@ -294,10 +411,15 @@ class CsvReader {
     // allowed, and is refused elsewhere.
     double Amount(std::string_view field, bool distance)
     {
-        const std::string column = distance ? std::string(kColumnDistance) : ShownValue(column_);
+        const auto fail = [&](const std::string& what) {
+            const std::string column =
+                distance ? std::string(kColumnDistance) : ShownValue(column_);
+            FailLine(shown_, lineNo_,
+                     column + (field.empty() ? "" : " " + QuotedValue(field)) + " " + what);
+        };
         if (field.empty()) {
             if (!distance)
-                FailLine(shown_, lineNo_, column + " is empty");
+                fail("is empty");
             return std::nan("");
         }
         std::string_view digits = field;
@@ -306,13 +428,13 @@ class CsvReader {
         double value = 0.0;
         const auto result = std::from_chars(digits.data(), digits.data() + digits.size(), value);
         if (result.ec == std::errc::result_out_of_range)
-            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is out of range");
+            fail("is out of range");
         if (result.ec != std::errc() || result.ptr != digits.data() + digits.size())
-            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is not a number");
+            fail("is not a number");
         if (!std::isfinite(value))
-            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is not finite");
+            fail("is not finite");
         if (value < 0.0)
-            FailLine(shown_, lineNo_, column + " " + QuotedValue(field) + " is negative");
+            fail("is negative");
         return value;
     }
 

@@ -18,47 +18,41 @@ std::vector<LoopSample> SampleLoops(const AnalysedRun& run, const PathBins& bins
                                     std::size_t runIndex, Metric metric)
 {
     const std::vector<double>& ms = run.data->columns.frameMs;
-    const Placement& place = run.place;
+    PlaceSpans made;
+    const PlaceSpans& spans = SpansOfRun(run, made);
     const std::uint64_t binCount = bins.bins.size();
-    const auto keyOf = [&](std::size_t i) {
-        return static_cast<std::uint64_t>(place.loop[i]) * binCount +
-               static_cast<std::uint64_t>(place.bin[i]);
+    // The placed spans with their first frames, and each loop's first frame
+    // in time. Frames flown in order come sorted by (loop, bin) already;
+    // only others need an order of their own, which keeps the order of the
+    // frames within a key.
+    struct Stretch {
+        std::uint64_t key;
+        std::size_t first;
+        std::uint32_t frames;
     };
-    // The placed frames by (loop, bin), and each loop's first frame in time.
-    // Frames flown in order come sorted by that key already; only others
-    // need an order of their own.
-    std::vector<std::size_t> order;
+    std::vector<Stretch> placed;
     std::vector<std::pair<int, double>> loopStart; // (loop, ms before its first frame)
     bool sorted = true;
-    std::uint64_t last = 0;
     double before = 0.0;
-    for (std::size_t i = 0; i < ms.size(); before += ms[i], ++i) {
-        if (place.bin[i] < 0)
-            continue;
-        if (loopStart.empty() || loopStart.back().first != place.loop[i])
-            loopStart.emplace_back(place.loop[i], before);
-        const std::uint64_t key = keyOf(i);
-        sorted = sorted && key >= last;
-        last = key;
+    std::size_t at = 0;
+    for (const PlaceSpan& span : spans) {
+        if (span.bin >= 0) {
+            if (loopStart.empty() || loopStart.back().first != span.loop)
+                loopStart.emplace_back(span.loop, before);
+            const std::uint64_t key = static_cast<std::uint64_t>(span.loop) * binCount +
+                                      static_cast<std::uint64_t>(span.bin);
+            sorted = sorted && (placed.empty() || key >= placed.back().key);
+            placed.push_back({key, at, span.frames});
+        }
+        for (std::size_t end = at + span.frames; at < end; ++at)
+            before += ms[at];
     }
     if (!sorted) {
-        for (std::size_t i = 0; i < ms.size(); ++i)
-            if (place.bin[i] >= 0)
-                order.push_back(i);
-        std::stable_sort(order.begin(), order.end(),
-                         [&](std::size_t a, std::size_t b) { return keyOf(a) < keyOf(b); });
+        std::stable_sort(placed.begin(), placed.end(),
+                         [](const Stretch& a, const Stretch& b) { return a.key < b.key; });
         std::stable_sort(loopStart.begin(), loopStart.end(),
                          [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    // The placed frames in key order: frame k of that order.
-    std::size_t next = 0;
-    const auto nextPlaced = [&]() -> std::size_t {
-        if (!sorted)
-            return next < order.size() ? order[next++] : ms.size();
-        while (next < ms.size() && place.bin[next] < 0)
-            ++next;
-        return next < ms.size() ? next++ : ms.size();
-    };
 
     std::vector<LoopSample> samples;
     std::vector<double> group, loopFrames;
@@ -72,10 +66,9 @@ std::vector<LoopSample> SampleLoops(const AnalysedRun& run, const PathBins& bins
         s.medianMs = complete ? MedianInPlace(loopFrames) : std::nan("");
         s.seconds = complete ? loopSum / 1000.0 : 0.0;
     };
-    std::size_t i = nextPlaced();
-    while (i < ms.size()) {
-        const std::uint64_t key = keyOf(i);
-        const int loop = place.loop[i];
+    for (std::size_t k = 0; k < placed.size();) {
+        const std::uint64_t key = placed[k].key;
+        const int loop = static_cast<int>(key / binCount);
         const std::uint32_t bin = static_cast<std::uint32_t>(key % binCount);
         if (samples.empty() || samples.back().loop != loop) {
             if (!samples.empty())
@@ -93,11 +86,12 @@ std::vector<LoopSample> SampleLoops(const AnalysedRun& run, const PathBins& bins
             loopFrames.clear();
         }
         group.clear();
-        for (; i < ms.size() && keyOf(i) == key; i = nextPlaced()) {
-            group.push_back(ms[i]);
-            loopFrames.push_back(ms[i]);
-            loopSum += ms[i];
-        }
+        for (; k < placed.size() && placed[k].key == key; ++k)
+            for (std::size_t i = placed[k].first; i < placed[k].first + placed[k].frames; ++i) {
+                group.push_back(ms[i]);
+                loopFrames.push_back(ms[i]);
+                loopSum += ms[i];
+            }
         covered += bins.bins[bin].to - bins.bins[bin].from;
         const std::uint32_t frames = static_cast<std::uint32_t>(group.size());
         samples.back().bins.push_back({bin, frames, BinMetric(metric, group)});

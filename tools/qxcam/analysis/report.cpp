@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <utility>
 
 #include <boost/math/distributions/students_t.hpp>
 
@@ -32,7 +34,19 @@ Stability LoopStability(const std::vector<LoopSample>& loops)
 
 } // namespace
 
-Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& warmup)
+namespace {
+
+// A stretch of placed frames after the warm-up: run r's frames from
+// `first`, `frames` of them.
+struct Stretch {
+    std::size_t run;
+    std::size_t first;
+    std::uint32_t frames;
+};
+
+// The report's figures; `inPlace` reorders each run's frame times instead
+// of copying them for the summaries.
+Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup, bool inPlace)
 {
     Report report;
     report.warmup = warmup;
@@ -41,15 +55,10 @@ Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& 
     for (std::size_t b = 0; b < binCount; ++b)
         report.bins[b].bin = path.bins.bins[b];
 
-    // One buffer holds the frame times after the warm-up, run by run: each
-    // run's summary reorders its own part, the overall one the whole, and
-    // then it holds the placed frames bin by bin.
-    std::size_t kept = 0;
-    for (const AnalysedRun& a : set.analysed)
-        kept += a.data->columns.frameMs.size() - a.warmup;
-    std::vector<double> buffer;
-    buffer.reserve(kept);
-    std::size_t stutters = 0;
+    // The counts, the longest frame and the placed stretches, bin by bin in
+    // the order of the runs and their frames.
+    std::vector<std::vector<Stretch>> stretches(binCount);
+    std::vector<std::size_t> ownStutters(set.analysed.size(), 0);
     double longest = -1.0;
     for (std::size_t r = 0; r < set.analysed.size(); ++r) {
         const AnalysedRun& a = set.analysed[r];
@@ -59,57 +68,110 @@ Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& 
         run.warmupFrames = a.warmup;
         for (std::size_t i = 0; i < a.warmup; ++i)
             run.warmupSeconds += ms[i] / 1000.0;
-        const std::size_t from = buffer.size();
-        std::size_t ownStutters = 0;
         int lastLoop = -1;
-        for (std::size_t i = a.warmup; i < ms.size(); ++i) {
-            buffer.push_back(ms[i]);
-            ownStutters += a.stutters[i] ? 1 : 0;
-            const int bin = a.place.bin[i];
-            if (bin >= 0) {
-                BinReport& b = report.bins[static_cast<std::size_t>(bin)];
-                ++b.frames;
-                b.stutters += a.stutters[i] ? 1 : 0;
-                if (a.place.loop[i] != lastLoop) {
-                    ++run.loops;
-                    lastLoop = a.place.loop[i];
+        std::size_t at = 0;
+        PlaceSpans made;
+        for (const PlaceSpan& span : SpansOfRun(a, made)) {
+            const std::size_t end = at + span.frames;
+            if (end <= a.warmup) {
+                at = end;
+                continue;
+            }
+            const std::size_t from = std::max(at, a.warmup);
+            std::size_t stutters = 0;
+            for (std::size_t i = from; i < end; ++i) {
+                stutters += a.stutters[i] ? 1 : 0;
+                if (ms[i] > longest) {
+                    longest = ms[i];
+                    report.longest = {r, i + 1, span.loop, span.bin};
                 }
             }
-            if (ms[i] > longest) {
-                longest = ms[i];
-                report.longest = {r, i + 1, a.place.loop[i], bin};
+            ownStutters[r] += stutters;
+            if (span.bin >= 0) {
+                BinReport& b = report.bins[static_cast<std::size_t>(span.bin)];
+                b.frames += end - from;
+                b.stutters += stutters;
+                if (span.loop != lastLoop) {
+                    ++run.loops;
+                    lastLoop = span.loop;
+                }
+                stretches[static_cast<std::size_t>(span.bin)].push_back(
+                    {r, from, static_cast<std::uint32_t>(end - from)});
             }
+            at = end;
         }
-        stutters += ownStutters;
-        if (set.analysed.size() > 1)
-            run.summary = SummarizeFrames(buffer.data() + from, buffer.size() - from, ownStutters);
         report.runs.push_back(run);
     }
-    report.summary = SummarizeFrames(buffer, stutters);
-    if (report.runs.size() == 1)
-        report.runs.front().summary = report.summary;
 
-    std::vector<std::size_t> start(binCount + 1, 0);
-    for (std::size_t b = 0; b < binCount; ++b)
-        start[b + 1] = start[b] + report.bins[b].frames;
-    std::vector<std::size_t> next(start.begin(), start.end() - 1);
-    for (const AnalysedRun& a : set.analysed) {
-        const std::vector<double>& ms = a.data->columns.frameMs;
-        for (std::size_t i = a.warmup; i < ms.size(); ++i)
-            if (a.place.bin[i] >= 0)
-                buffer[next[static_cast<std::size_t>(a.place.bin[i])]++] = ms[i];
-    }
+    // Each bin's frames gathered in turn.
+    std::vector<double> frames;
     for (std::size_t b = 0; b < binCount; ++b) {
         BinReport& out = report.bins[b];
-        double* frames = buffer.data() + start[b];
         if (out.frames == 0) {
             out.medianMs = out.p99Ms = out.worstMs = std::nan("");
             continue;
         }
-        out.worstMs = *std::max_element(frames, frames + out.frames);
-        out.p99Ms = NearestRankInPlace(frames, out.frames, 0.99);
-        out.medianMs = MedianInPlace(frames, out.frames);
+        frames.clear();
+        for (const Stretch& s : stretches[b]) {
+            const double* from = set.analysed[s.run].data->columns.frameMs.data() + s.first;
+            frames.insert(frames.end(), from, from + s.frames);
+        }
+        out.worstMs = *std::max_element(frames.begin(), frames.end());
+        out.p99Ms = NearestRankInPlace(frames, 0.99);
+        out.medianMs = MedianInPlace(frames);
     }
+    frames = std::vector<double>{};
+
+    // The summaries: of each run's frames after its warm-up when there are
+    // several, and of all of them, which come in the order the runs' own
+    // summaries left them.
+    std::size_t stutters = 0;
+    for (std::size_t n : ownStutters)
+        stutters += n;
+    const auto runFrames = [&](std::size_t r) {
+        const AnalysedRun& a = set.analysed[r];
+        // Written through only in place, where the caller handed the runs
+        // over.
+        double* ms = const_cast<double*>(a.data->columns.frameMs.data());
+        return std::make_pair(ms + a.warmup, a.data->columns.frameMs.size() - a.warmup);
+    };
+    if (inPlace && set.analysed.size() == 1) {
+        const auto [ms, n] = runFrames(0);
+        report.summary = SummarizeFrames(ms, n, stutters);
+    } else {
+        std::vector<double> buffer;
+        std::size_t kept = 0;
+        for (std::size_t r = 0; r < set.analysed.size(); ++r)
+            kept += runFrames(r).second;
+        buffer.reserve(kept);
+        for (std::size_t r = 0; r < set.analysed.size(); ++r) {
+            auto [ms, n] = runFrames(r);
+            const std::size_t from = buffer.size();
+            if (!inPlace) {
+                buffer.insert(buffer.end(), ms, ms + n);
+                ms = buffer.data() + from;
+            }
+            if (set.analysed.size() > 1)
+                report.runs[r].summary = SummarizeFrames(ms, n, ownStutters[r]);
+            if (inPlace)
+                buffer.insert(buffer.end(), ms, ms + n);
+        }
+        report.summary = SummarizeFrames(buffer, stutters);
+    }
+    if (report.runs.size() == 1)
+        report.runs.front().summary = report.summary;
     report.stability = LoopStability(set.loops);
     return report;
+}
+
+} // namespace
+
+Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& warmup)
+{
+    return Build(set, path, warmup, false);
+}
+
+Report BuildReportInPlace(RunSet& set, const FlightPath& path, const WarmupRule& warmup)
+{
+    return Build(set, path, warmup, true);
 }

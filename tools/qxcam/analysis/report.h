@@ -53,6 +53,12 @@ struct Report {
     std::vector<BinReport> bins; // empty when the path is unknown
 };
 
+// The figures of the runs' frames, which stay as they are.
 Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& warmup);
+
+// The same figures, bit for bit, for a caller done with the frames: their
+// times are left reordered rather than copied (nothing but the warm-up's
+// frames keeps its place), so the report costs no memory beyond them.
+Report BuildReportInPlace(RunSet& set, const FlightPath& path, const WarmupRule& warmup);
 
 #endif

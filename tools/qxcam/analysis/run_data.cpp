@@ -44,8 +44,22 @@ std::string PathOf(const RunData& run)
     return (p.pathName.empty() ? std::string("a path") : p.pathName) + " (" + p.pathHash + ")";
 }
 
+// The bin a distance along the loop falls in, by BinAt's rule (the last
+// bin whose start is at or below it), asking first whether it is bin
+// `guess` (the frame before's, or -1), where most frames lie.
+int BinNear(const PathBins& bins, double inLoop, int guess)
+{
+    const std::vector<PathBin>& b = bins.bins;
+    if (guess >= 0) {
+        const std::size_t g = static_cast<std::size_t>(guess);
+        if (b[g].from <= inLoop && (g + 1 == b.size() || inLoop < b[g + 1].from))
+            return guess;
+    }
+    return BinAt(bins, inLoop);
+}
+
 // Places one frame: the rule of run_data.h. Answers whether its loop column
-// disagreed with its distance.
+// disagreed with its distance; *bin comes in as the guess for BinNear.
 bool PlaceFrame(const PathBins& bins, double distance, int loopColumn, std::int32_t* loop,
                 std::int32_t* bin, float* along, const std::string& shown, std::size_t frame)
 {
@@ -65,7 +79,7 @@ bool PlaceFrame(const PathBins& bins, double distance, int loopColumn, std::int3
     }
     const double inLoop = std::clamp(distance - k * length, 0.0, length);
     *loop = k;
-    *bin = BinAt(bins, inLoop);
+    *bin = BinNear(bins, inLoop, *bin);
     *along = static_cast<float>(inLoop);
     return disagrees;
 }
@@ -74,9 +88,10 @@ bool PlaceFrame(const PathBins& bins, double distance, int loopColumn, std::int3
 // given and the distances are known.
 class RunSink : public FrameSink {
   public:
-    RunSink(RunData& run, const PathBins* bins, double speed)
-        : run_(run), bins_(bins), speed_(speed)
+    RunSink(RunData& run, const PathBins* bins, double speed, PlaceDetail detail)
+        : run_(run), bins_(bins), speed_(speed), everyFrame_(detail == PlaceDetail::EveryFrame)
     {
+        run_.detail = detail;
     }
     void Begin(const FramesCsvLayout& layout) override
     {
@@ -89,7 +104,7 @@ class RunSink : public FrameSink {
     void Reserve(std::size_t rows) override
     {
         run_.columns.frameMs.reserve(rows);
-        if (placing_) {
+        if (placing_ && everyFrame_) {
             run_.place.loop.reserve(rows);
             run_.place.bin.reserve(rows);
             run_.place.along.reserve(rows);
@@ -106,21 +121,30 @@ class RunSink : public FrameSink {
         }
         std::int32_t k = -1, bin = -1;
         float along = std::nanf("");
-        if (!std::isnan(distance) && PlaceFrame(*bins_, distance, loopColumn_ ? loop : -1, &k, &bin,
-                                                &along, run_.shown, run_.columns.frameMs.size()))
-            ++run_.loopMismatches;
-        run_.place.loop.push_back(k);
-        run_.place.bin.push_back(bin);
-        run_.place.along.push_back(along);
+        if (!std::isnan(distance)) {
+            bin = lastBin_;
+            if (PlaceFrame(*bins_, distance, loopColumn_ ? loop : -1, &k, &bin, &along, run_.shown,
+                           run_.columns.frameMs.size()))
+                ++run_.loopMismatches;
+            lastBin_ = bin;
+        }
+        AppendPlace(run_.spans, k, bin);
+        if (everyFrame_) {
+            run_.place.loop.push_back(k);
+            run_.place.bin.push_back(bin);
+            run_.place.along.push_back(along);
+        }
     }
 
   private:
     RunData& run_;
     const PathBins* bins_;
     double speed_;
+    bool everyFrame_;
     double ms_ = 0.0; // the frame times so far
     bool placing_ = false;
     bool loopColumn_ = false;
+    std::int32_t lastBin_ = -1;
 };
 
 void Unplace(Placement& p, std::size_t n)
@@ -160,15 +184,16 @@ std::vector<RunData> ListRuns(const std::vector<std::string>& arguments, Provena
 }
 
 std::vector<const RunData*> ReadFrames(const std::vector<RunData*>& runs, const FlightPath& path,
-                                       const RunOptions& options)
+                                       const RunOptions& options, PlaceDetail detail)
 {
     std::vector<const RunData*> unplaced;
     for (RunData* run : runs) {
         double speed = options.speed > 0.0 ? options.speed : run->provenance.speed;
         if (!(speed > 0.0) || !std::isfinite(speed))
             speed = 0.0;
-        RunSink sink(*run, path.known ? &path.bins : nullptr, speed);
+        RunSink sink(*run, path.known ? &path.bins : nullptr, speed, detail);
         ReadFramesCsvFile(run->shown, run->shown, options.column, sink);
+        run->rows = run->columns.frameMs.size();
         if (!run->distanceColumn && !run->derivedDistance)
             unplaced.push_back(run);
     }
@@ -244,57 +269,82 @@ Placement PlaceFrames(const RunData& run, const PathBins& bins)
     Unplace(p, n);
     if (c.distance.empty())
         return p;
+    std::int32_t guess = -1;
     for (std::size_t i = 0; i < n; ++i)
-        if (!std::isnan(c.distance[i]))
+        if (!std::isnan(c.distance[i])) {
+            p.bin[i] = guess;
             PlaceFrame(bins, c.distance[i], c.loop.empty() ? -1 : c.loop[i], &p.loop[i], &p.bin[i],
                        &p.along[i], run.shown, i + 1);
+            guess = p.bin[i];
+        }
     return p;
 }
 
 namespace {
 
-// `held` is the run's own places when it has them for every frame (and
-// the path is known), to be moved or copied; else the run is placed from
-// its columns.
-template <typename Held>
-AnalysedRun Analyse(const RunData& run, Held&& held, const FlightPath& path, const WarmupRule& rule)
+// The run's own places (`spans`, and `place` per frame when it has them)
+// when it was read placed, else it is placed from its columns when built
+// in memory with distances, else left unplaced.
+AnalysedRun Analyse(const RunData& run, PlaceSpans spans, Placement place, const FlightPath& path,
+                    const WarmupRule& rule, StutterScope scope)
 {
     AnalysedRun a;
     a.data = &run;
     const std::vector<double>& ms = run.columns.frameMs;
-    a.stutters = FindStutters(ms);
+    const std::size_t n = ms.size();
+    a.stutters = scope == StutterScope::AllFrames ? FindStutters(ms)
+                                                  : FindStutters(ms, WarmupStutterFrames(rule, ms));
     bool placed = false;
-    if (path.known && run.place.bin.size() == ms.size() && !ms.empty()) {
-        a.place = std::forward<Held>(held);
+    if (path.known && n > 0 && FramesIn(spans) == n) {
+        a.spans = std::move(spans);
+        if (place.bin.size() == n)
+            a.place = std::move(place);
         placed = true;
     } else if (path.known && !run.columns.distance.empty()) {
         a.place = PlaceFrames(run, path.bins);
+        a.spans = SpansOf(a.place.loop, a.place.bin);
         placed = true;
     } else {
-        Unplace(a.place, ms.size());
+        AppendUnplaced(a.spans, n);
+        if (run.detail == PlaceDetail::EveryFrame)
+            Unplace(a.place, n);
     }
-    static const std::vector<std::int32_t> kNoLoops;
-    a.warmup = WarmupFrames(rule, ms, a.stutters, placed ? a.place.loop : kNoLoops, run.shown);
-    for (std::size_t i = 0; i < a.warmup; ++i) {
-        a.place.loop[i] = -1;
-        a.place.bin[i] = -1;
-        a.place.along[i] = std::nanf("");
-    }
+    a.warmup = WarmupFrames(rule, ms, a.stutters, a.spans, placed, run.shown);
+    UnplaceFirst(a.spans, a.warmup);
+    if (!a.place.bin.empty())
+        for (std::size_t i = 0; i < a.warmup; ++i) {
+            a.place.loop[i] = -1;
+            a.place.bin[i] = -1;
+            a.place.along[i] = std::nanf("");
+        }
     return a;
 }
 
 } // namespace
 
-AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule)
+AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule,
+                       StutterScope scope)
 {
-    AnalysedRun a = Analyse(run, std::move(run.place), path, rule);
+    AnalysedRun a = Analyse(run, std::move(run.spans), std::move(run.place), path, rule, scope);
+    run.spans = PlaceSpans{};
     run.place = Placement{};
     return a;
 }
 
-AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule)
+AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule,
+                       StutterScope scope)
 {
-    return Analyse(run, run.place, path, rule);
+    return Analyse(run, run.spans, run.place, path, rule, scope);
+}
+
+const PlaceSpans& SpansOfRun(const AnalysedRun& run, PlaceSpans& made)
+{
+    if (!run.spans.empty())
+        return run.spans;
+    made = SpansOf(run.place.loop, run.place.bin);
+    if (made.empty() && run.data != nullptr)
+        AppendUnplaced(made, run.data->columns.frameMs.size());
+    return made;
 }
 
 std::vector<std::string> ProvenanceWarnings(const std::vector<const RunData*>& runs,
@@ -310,7 +360,7 @@ std::vector<std::string> ProvenanceWarnings(const std::vector<const RunData*>& r
                 "{}: the loop column disagrees with the distance on {} of {}; they are placed "
                 "by their distance",
                 run->shown, Counted(run->loopMismatches, "frame"),
-                Counted(run->columns.frameMs.size(), "frame")));
+                Counted(std::max(run->rows, run->columns.frameMs.size()), "frame")));
     }
     return lines;
 }

@@ -22,9 +22,11 @@
 //   (path_bins.h). Frames whose loop column disagrees are counted, and
 //   warned of.
 //
-// What a run keeps of each frame: its time (a double) and its place (loop,
-// bin, and the distance along the loop as a float, which only the pictures
-// use): 20 bytes, and 1 more for its stutter flag once analysed.
+// What a run keeps of each frame: its time (a double), and its place as
+// spans (place_spans.h), which cost next to nothing for a run flown in
+// order; 1 byte more for its stutter flag once analysed. Asked for, the
+// places are also kept one per frame (loop, bin, and the distance along the
+// loop as a float, which only the pictures use): 12 bytes more.
 #ifndef QXCAM_ANALYSIS_RUN_DATA_H
 #define QXCAM_ANALYSIS_RUN_DATA_H
 
@@ -34,6 +36,7 @@
 
 #include "analysis/frames_csv.h"
 #include "analysis/path_bins.h"
+#include "analysis/place_spans.h"
 #include "analysis/provenance.h"
 #include "analysis/warmup.h"
 
@@ -52,6 +55,9 @@ struct Placement {
     std::vector<float> along; // distance along the loop, NaN when not placed
 };
 
+// How a run's places are kept: as spans alone, or one per frame as well.
+enum class PlaceDetail { Spans, EveryFrame };
+
 struct RunData {
     std::string shown; // the CSV as named (a folder's files as folder/name)
     // The frame times, and, for a run built in memory rather than read,
@@ -60,9 +66,14 @@ struct RunData {
     bool distanceColumn = false;  // the CSV has a distance column
     bool derivedDistance = false; // the distances come from the frame times
     double derivedSpeed = 0.0;    // at this speed
-    // The frames' places, made as the CSV is read when the path is known;
-    // AnalyseRun takes them over.
+    // The frames' places, made as the CSV is read when the path is known:
+    // the spans, and one per frame in `place` with PlaceDetail::EveryFrame
+    // (a run built in memory is placed that way too). AnalyseRun takes them
+    // over.
+    PlaceSpans spans;
     Placement place;
+    PlaceDetail detail = PlaceDetail::EveryFrame;
+    std::size_t rows = 0;           // the frames read, counted on once their times are let go
     std::size_t loopMismatches = 0; // frames whose loop column disagrees
     Provenance provenance;
 };
@@ -90,11 +101,13 @@ FlightPath ResolvePath(const std::vector<const RunData*>& runs, const RunOptions
 
 // Reads each run's frames CSV in pieces: its frame times, and, where the
 // path is known and the distances are (a distance column, or a speed to
-// derive them by), each frame's place. Returns the runs that stay without
-// distances. Throws ToolError for a missing or unreadable file, anything
-// the frames CSV reader refuses, and a distance past kMaxRunLoops loops.
+// derive them by), each frame's place, kept as `detail` says. Returns the
+// runs that stay without distances. Throws ToolError for a missing or
+// unreadable file, anything the frames CSV reader refuses, and a distance
+// past kMaxRunLoops loops.
 std::vector<const RunData*> ReadFrames(const std::vector<RunData*>& runs, const FlightPath& path,
-                                       const RunOptions& options);
+                                       const RunOptions& options,
+                                       PlaceDetail detail = PlaceDetail::EveryFrame);
 
 // How far a distance may lie outside the loop its loop column names, as a
 // share of the loop, before the column counts as disagreeing.
@@ -104,20 +117,33 @@ constexpr double kLoopSlack = 0.01;
 // Throws ToolError for a distance past kMaxRunLoops loops.
 Placement PlaceFrames(const RunData& run, const PathBins& bins);
 
-// A run made ready for the figures: its stutters over all its frames, its
-// warm-up, and its frames placed on the path with the warm-up's frames
-// left unplaced (every frame unplaced when the path is unknown).
+// A run made ready for the figures: its stutters, its warm-up, and its
+// frames placed on the path with the warm-up's frames left unplaced (every
+// frame unplaced when the path is unknown).
 struct AnalysedRun {
     const RunData* data = nullptr;
-    std::vector<char> stutters;
-    std::size_t warmup = 0; // frames left out at the start
-    Placement place;
+    std::vector<char> stutters; // one flag per frame, or per frame the warm-up looks at
+    std::size_t warmup = 0;     // frames left out at the start
+    PlaceSpans spans;           // every frame's place
+    Placement place;            // the same one per frame, when the run keeps them so
 };
+
+// The run's places as spans covering all its frames: its own, else made
+// into `made` from its places per frame (or as unplaced frames), for a run
+// put together without spans.
+const PlaceSpans& SpansOfRun(const AnalysedRun& run, PlaceSpans& made);
+
+// Which frames the stutters are found for: all of them (the report counts
+// them), or those the warm-up rule looks at (all a comparison needs).
+enum class StutterScope { AllFrames, WarmupOnly };
+
 // Takes over the places a read run holds, which leaves the run without
 // them; a run built in memory is placed from its columns.
-AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule);
+AnalysedRun AnalyseRun(RunData& run, const FlightPath& path, const WarmupRule& rule,
+                       StutterScope scope = StutterScope::AllFrames);
 // The same for a run that stays as it is: its places are copied.
-AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule);
+AnalysedRun AnalyseRun(const RunData& run, const FlightPath& path, const WarmupRule& rule,
+                       StutterScope scope = StutterScope::AllFrames);
 
 // One warning line for each run whose provenance is unknown, unless --path
 // was given (which then stands for it), and for each run whose loop column

@@ -27,22 +27,23 @@ struct Sampled {
 };
 
 Sampled Sample(RunData& run, const FlightPath& path, const WarmupRule& warmup, std::size_t index,
-               Metric metric)
+               Metric metric, StutterScope scope)
 {
     Sampled s;
-    s.analysed = AnalyseRun(run, path, warmup);
+    s.analysed = AnalyseRun(run, path, warmup, scope);
     if (path.known)
         s.loops = SampleLoops(s.analysed, path.bins, index, metric);
     return s;
 }
 
-// Calls work(i) for i in 0..count-1 on several threads; the first failure
-// by i is thrown once all are done, so that the message does not depend on
-// the threads.
-template <typename Work> void ForEachParallel(std::size_t count, const Work& work)
+// Calls work(i) for i in 0..count-1 on up to `most` threads (0: one a
+// processor, up to 8); the first failure by i is thrown once all are done,
+// so that the message does not depend on the threads.
+template <typename Work> void ForEachParallel(std::size_t count, std::size_t most, const Work& work)
 {
-    const std::size_t threads = std::min<std::size_t>(
-        count, std::max(1u, std::min(8u, std::thread::hardware_concurrency())));
+    if (most == 0)
+        most = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min(count, most);
     std::vector<std::exception_ptr> failures(count);
     std::atomic<std::size_t> next{0};
     auto drain = [&]() {
@@ -68,6 +69,7 @@ template <typename Work> void ForEachParallel(std::size_t count, const Work& wor
 void FreeFrames(RunData& run)
 {
     run.columns = FrameColumns{};
+    run.spans = PlaceSpans{};
     run.place = Placement{};
 }
 
@@ -122,15 +124,19 @@ LoadedRuns LoadRunSets(const std::vector<std::vector<std::string>>& sides,
     // Each run read in pieces, placed and cut into loops at once, several
     // at a time; only one run's frames a thread are held unless they are
     // kept. The first failure by run is the one told.
+    const PlaceDetail detail =
+        sampling.keepFrames && sampling.framePlaces ? PlaceDetail::EveryFrame : PlaceDetail::Spans;
+    const StutterScope scope =
+        sampling.keepFrames ? StutterScope::AllFrames : StutterScope::WarmupOnly;
     std::vector<Sampled> sampled(order.size());
     std::vector<char> placed(order.size(), 1);
-    ForEachParallel(order.size(), [&](std::size_t k) {
+    ForEachParallel(order.size(), sampling.threads, [&](std::size_t k) {
         const auto [s, i] = order[k];
         RunData& run = loaded.sides[s].runs[i];
-        placed[k] = ReadFrames({&run}, loaded.path, options).empty() ? 1 : 0;
+        placed[k] = ReadFrames({&run}, loaded.path, options, detail).empty() ? 1 : 0;
         if (mustPlace && !placed[k])
             return;
-        sampled[k] = Sample(run, loaded.path, warmup, i, sampling.metric);
+        sampled[k] = Sample(run, loaded.path, warmup, i, sampling.metric, scope);
         if (!sampling.keepFrames) {
             sampled[k].analysed = AnalysedRun{};
             FreeFrames(run);
@@ -187,10 +193,12 @@ void RunCollector::Add(std::size_t side, const std::string& csv, double started,
     }
     if (!loaded_.path.known)
         RefuseUnplaced(loaded_.path, {&run}, {});
-    const std::vector<const RunData*> unplaced = ReadFrames({&run}, loaded_.path, options_);
+    const std::vector<const RunData*> unplaced =
+        ReadFrames({&run}, loaded_.path, options_, PlaceDetail::Spans);
     RefuseUnplaced(loaded_.path, {&run}, unplaced);
     RunSet& set = loaded_.sides[side];
-    Sampled s = Sample(run, loaded_.path, warmup_, set.runs.size(), metric_);
+    Sampled s =
+        Sample(run, loaded_.path, warmup_, set.runs.size(), metric_, StutterScope::WarmupOnly);
     for (LoopSample& loop : s.loops) {
         loop.round = round;
         loop.wallSeconds = started - origin_ + loop.startSeconds;

@@ -39,6 +39,12 @@ struct SampleOptions {
     // Keep every run's frames and analysis (report draws from them); without,
     // only the loop samples, the provenance and the names are kept.
     bool keepFrames = true;
+    // With the frames, keep each frame's place one by one, not only as
+    // spans (the report's pictures draw every frame where it lies).
+    bool framePlaces = false;
+    // The most runs read at once; 0 for one a processor, up to 8. The
+    // results are the same whatever it is.
+    std::size_t threads = 0;
 };
 
 // Refuses (ToolError, naming the run and what to give) runs that cannot be

@@ -9,8 +9,8 @@ constexpr std::size_t kHalf = kStutterHalfWindow;
 constexpr std::size_t kWindow = 2 * kHalf + 1;
 // The median of a whole window is its (kHalf + 1)-th smallest frame time.
 constexpr std::size_t kMedianRank = kHalf + 1;
-// How often the bound is made anew, in frames.
-constexpr std::size_t kBoundPeriod = 8;
+// The frames a block of the lower bound below holds.
+constexpr std::size_t kBlock = 16;
 
 static_assert(kStutterFactor == 2.0, "the window tests double a frame time, which is exact");
 
@@ -45,33 +45,45 @@ bool StutterInWholeWindow(const std::vector<double>& ms, std::size_t i)
 
 std::vector<char> FindStutters(const std::vector<double>& ms)
 {
+    return FindStutters(ms, ms.size());
+}
+
+std::vector<char> FindStutters(const std::vector<double>& ms, std::size_t frames)
+{
     const std::size_t n = ms.size();
-    std::vector<char> stutter(n, 0);
+    frames = std::min(frames, n);
+    std::vector<char> stutter(frames, 0);
     if (n < kWindow) {
-        for (std::size_t i = 0; i < n; ++i)
+        for (std::size_t i = 0; i < frames; ++i)
             stutter[i] = StutterInShortWindow(ms, i) ? 1 : 0;
         return stutter;
     }
-    for (std::size_t i = 0; i < kHalf; ++i) {
+    for (std::size_t i = 0; i < kHalf && i < frames; ++i)
         stutter[i] = StutterInShortWindow(ms, i) ? 1 : 0;
-        stutter[n - 1 - i] = StutterInShortWindow(ms, n - 1 - i) ? 1 : 0;
+    for (std::size_t i = n - kHalf; i < frames; ++i)
+        stutter[i] = StutterInShortWindow(ms, i) ? 1 : 0;
+    // A lower bound of a whole window's median: the least frame time of the
+    // blocks of kBlock frames the window touches, which hold every frame of
+    // it. A frame within twice that is within twice the median.
+    const std::size_t last = std::min(frames, n - kHalf); // the whole windows end here
+    if (last <= kHalf)
+        return stutter;
+    const std::size_t blocks = (last + kHalf + kBlock - 1) / kBlock;
+    std::vector<double> least(blocks);
+    for (std::size_t b = 0; b < blocks; ++b) {
+        const std::size_t from = b * kBlock;
+        const std::size_t to = std::min(n, from + kBlock);
+        double m = ms[from];
+        for (std::size_t k = from + 1; k < to; ++k)
+            m = ms[k] < m ? ms[k] : m;
+        least[b] = m;
     }
-    // A lower bound of the median of whole windows. Moving a window by s
-    // frames swaps s of its frames, which lowers its r-th smallest below at
-    // most the (r - s)-th smallest of the window it started from. So the
-    // sorted lower half of window j bounds the medians of windows j to
-    // j + kBoundPeriod - 1 from below.
-    std::array<double, kWindow> sorted{};
-    std::size_t boundFrom = 0;
-    for (std::size_t i = kHalf; i + kHalf < n; ++i) {
-        const std::size_t shift = (i - kHalf) % kBoundPeriod;
-        if (shift == 0) {
-            std::copy(ms.begin() + static_cast<std::ptrdiff_t>(i - kHalf),
-                      ms.begin() + static_cast<std::ptrdiff_t>(i + kHalf + 1), sorted.begin());
-            std::partial_sort(sorted.begin(), sorted.begin() + kMedianRank, sorted.end());
-            boundFrom = i;
-        }
-        const double bound = sorted[kMedianRank - 1 - (i - boundFrom)];
+    for (std::size_t i = kHalf; i < last; ++i) {
+        const std::size_t lo = (i - kHalf) / kBlock;
+        const std::size_t hi = (i + kHalf) / kBlock;
+        double bound = least[lo];
+        for (std::size_t b = lo + 1; b <= hi; ++b)
+            bound = least[b] < bound ? least[b] : bound;
         if (ms[i] <= 2.0 * bound)
             continue; // within twice the median, whatever it is
         stutter[i] = StutterInWholeWindow(ms, i) ? 1 : 0;

@@ -2,6 +2,7 @@
 #ifndef QXCAM_ANALYSIS_STUTTERS_H
 #define QXCAM_ANALYSIS_STUTTERS_H
 
+#include <cstddef>
 #include <vector>
 
 // A frame is a stutter when it takes more than kStutterFactor times the
@@ -15,8 +16,13 @@ constexpr double kStutterFactor = 2.0;
 
 // One flag per frame (1 for a stutter). Linear in the frames, and one
 // comparison for most of them: a frame within twice a lower bound of its
-// window's median is no stutter, and only the others are counted against
-// their window.
+// window's median (the least frame time near it) is no stutter, and only
+// the others are counted against their window.
 std::vector<char> FindStutters(const std::vector<double>& frameMs);
+
+// The flags of the first `frames` frames only (fewer when the run is
+// shorter), each as the whole run gives it: for a rule that looks at the
+// start of a run alone.
+std::vector<char> FindStutters(const std::vector<double>& frameMs, std::size_t frames);
 
 #endif

@@ -1,5 +1,6 @@
 #include "analysis/warmup.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
@@ -53,9 +54,30 @@ WarmupRule ParseWarmup(const std::string& text)
          NumberText(kMaxWarmupSeconds) + " (1.5s)");
 }
 
-std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
-                         const std::vector<char>& stutters, const std::vector<int>& loop,
-                         const std::string& shown)
+namespace {
+
+// The frames auto looks at: within the first kAutoWarmupShare of them, up
+// to the one that ends past kAutoWarmupSeconds.
+std::size_t AutoWindow(const std::vector<double>& frameMs)
+{
+    const std::size_t most =
+        static_cast<std::size_t>(kAutoWarmupShare * static_cast<double>(frameMs.size()));
+    double ms = 0.0;
+    for (std::size_t i = 0; i < most; ++i) {
+        ms += frameMs[i];
+        if (ms > kAutoWarmupSeconds * 1000.0)
+            return i;
+    }
+    return most;
+}
+
+// The rule of warmup.h; `firstAtLoop(N)` is the first frame whose loop is
+// known and N or more (the frame count when there is none), and is only
+// asked for when `loopsKnown`.
+template <typename FirstAtLoop>
+std::size_t Cut(const WarmupRule& rule, const std::vector<double>& frameMs,
+                const std::vector<char>& stutters, bool loopsKnown, const FirstAtLoop& firstAtLoop,
+                const std::string& shown)
 {
     const std::size_t n = frameMs.size();
     std::size_t cut = 0;
@@ -63,16 +85,10 @@ std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& fram
     case WarmupRule::Kind::None:
         return 0;
     case WarmupRule::Kind::Auto: {
-        const std::size_t most =
-            static_cast<std::size_t>(kAutoWarmupShare * static_cast<double>(n));
-        double ms = 0.0;
-        for (std::size_t i = 0; i < most; ++i) {
-            ms += frameMs[i];
-            if (ms > kAutoWarmupSeconds * 1000.0)
-                break;
+        const std::size_t window = AutoWindow(frameMs);
+        for (std::size_t i = 0; i < window; ++i)
             if (stutters[i])
                 cut = i + 1;
-        }
         return cut;
     }
     case WarmupRule::Kind::Seconds: {
@@ -82,15 +98,55 @@ std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& fram
         break;
     }
     case WarmupRule::Kind::Loops:
-        if (loop.empty())
+        if (!loopsKnown)
             FailFile(shown, "--warmup " + ShownValue(rule.text) +
                                 ": the frames' loops are unknown (the run has no distances)");
-        while (cut < n && (loop[cut] < 0 || loop[cut] < rule.amount))
-            ++cut;
+        cut = firstAtLoop(rule.amount);
         break;
     }
     if (cut >= n)
         FailFile(shown, fmt::format("--warmup {} leaves out all {}", ShownValue(rule.text),
                                     Counted(n, "frame")));
     return cut;
+}
+
+} // namespace
+
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const std::vector<int>& loop,
+                         const std::string& shown)
+{
+    const std::size_t n = frameMs.size();
+    return Cut(
+        rule, frameMs, stutters, !loop.empty(),
+        [&](double loops) {
+            std::size_t cut = 0;
+            while (cut < n && (loop[cut] < 0 || loop[cut] < loops))
+                ++cut;
+            return cut;
+        },
+        shown);
+}
+
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const PlaceSpans& spans, bool placed,
+                         const std::string& shown)
+{
+    return Cut(
+        rule, frameMs, stutters, placed,
+        [&](double loops) {
+            std::size_t cut = 0;
+            for (const PlaceSpan& s : spans) {
+                if (s.loop >= 0 && s.loop >= loops)
+                    break;
+                cut += s.frames;
+            }
+            return std::min(cut, frameMs.size());
+        },
+        shown);
+}
+
+std::size_t WarmupStutterFrames(const WarmupRule& rule, const std::vector<double>& frameMs)
+{
+    return rule.kind == WarmupRule::Kind::Auto ? AutoWindow(frameMs) : 0;
 }

@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "analysis/place_spans.h"
+
 constexpr double kAutoWarmupSeconds = 2.0;
 constexpr double kAutoWarmupShare = 0.1;
 // The most loops (a whole number) and seconds a rule may name.
@@ -39,5 +41,16 @@ WarmupRule ParseWarmup(const std::string& text);
 std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
                          const std::vector<char>& stutters, const std::vector<int>& loop,
                          const std::string& shown);
+
+// The same with the frames' loops as spans; `placed` is false when the run
+// has no distances (its spans, if any, then say nothing).
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const PlaceSpans& spans, bool placed,
+                         const std::string& shown);
+
+// How many frames from the start a rule reads the stutter flags of (auto
+// reads no further than its first seconds and share of the frames; the
+// other rules read none).
+std::size_t WarmupStutterFrames(const WarmupRule& rule, const std::vector<double>& frameMs);
 
 #endif

@@ -33,9 +33,14 @@ int RunReport(const ReportOptions& options)
     CheckFindingsOutputs(options.outputs);
     if (!options.pictures.empty())
         MakeOutputFolder(options.pictures);
-    const LoadedRuns loaded = LoadRunSets({options.runs}, runOptions, warmup, false);
-    const RunSet& set = loaded.sides.front();
-    const Report report = BuildReport(set, loaded.path, warmup);
+    SampleOptions sampling;
+    sampling.framePlaces = !options.pictures.empty();
+    LoadedRuns loaded = LoadRunSets({options.runs}, runOptions, warmup, false, sampling);
+    RunSet& set = loaded.sides.front();
+    // The pictures draw the frames in their order; without them the report
+    // may reorder the frame times instead of copying them.
+    const Report report = options.pictures.empty() ? BuildReportInPlace(set, loaded.path, warmup)
+                                                   : BuildReport(set, loaded.path, warmup);
 
     std::vector<std::string> pictures;
     if (!options.pictures.empty()) {
