@@ -341,20 +341,20 @@ bool SettleMode(const ModeWords& words, const CLI::App& app, const std::vector<C
     }
     const bool benchmark =
         options.mode == ViewerMode::Benchmark || options.mode == ViewerMode::Headless;
-    // Options only a benchmark run has a use for are refused elsewhere,
-    // rather than ignored.
-    std::vector<const CLI::Option*> benchOnly = {
-        app.get_option("--spread-frames"), app.get_option("--stats-json"),
-        app.get_option("--frames-csv"), app.get_option("--contact-sheet")};
-    benchOnly.insert(benchOnly.end(), setup.begin(), setup.end());
-    for (const CLI::Option* option : benchOnly) {
-        if (!benchmark && option->count() > 0) {
-            message = option->get_name() +
-                      " belongs to a benchmark run (bench or --headless), not to " +
-                      ModeName(options.mode);
+    const auto refused = [&](const CLI::Option* option) {
+        if (benchmark || option->count() == 0)
             return false;
-        }
-    }
+        message = option->get_name() +
+                  " belongs to a benchmark run (bench or --headless), not to " +
+                  ModeName(options.mode);
+        return true;
+    };
+    for (const char* name : {"--spread-frames", "--stats-json", "--frames-csv", "--contact-sheet"})
+        if (refused(app.get_option(name)))
+            return false;
+    for (const CLI::Option* option : setup)
+        if (refused(option))
+            return false;
     return true;
 }
 
