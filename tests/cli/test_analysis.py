@@ -1184,7 +1184,7 @@ class ViewerAbTests(unittest.TestCase):
     def tearDown(self):
         self._tmp.cleanup()
 
-    def ab(self, new_extra, rounds):
+    def ab(self, new_extra, rounds, *options):
         def command(*extra):
             words = viewer_words("--loops", str(AB_LOOPS), *extra, "--frames-csv", "{csv}",
                                  "--stats-json", "{csv}.json")
@@ -1193,7 +1193,7 @@ class ViewerAbTests(unittest.TestCase):
         folder = os.path.join(self.tmp, "ab")
         hog = CpuHog()
         ab = subprocess.Popen([TOOL, "ab", "--base", command(), "--new", command(*new_extra),
-                               "--rounds", str(rounds), "-o", folder, "--json", "-"],
+                               "--rounds", str(rounds), "-o", folder, "--json", "-", *options],
                               stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True,
                               env=E2E_ENV)
         try:
@@ -1222,7 +1222,10 @@ class ViewerAbTests(unittest.TestCase):
         check_busy_segment(self, status, doc)
 
     def test_base_against_base_while_the_machine_drifts(self):
-        status, doc = self.ab([], 2)
+        # At the default alpha of 0.01 a sound verdict still cries wolf once
+        # in a hundred such runs, more on a machine that other tests load
+        # unevenly; at 0.001 a false call is a fault worth a look.
+        status, doc = self.ab([], 2, "--alpha", "0.001")
         self.assertNotEqual(status, 1)
         verdicts = [b["verdict"] for b in doc["bins"]]
         self.assertNotIn("slower", verdicts)
