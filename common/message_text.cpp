@@ -1,5 +1,6 @@
 #include "message_text.h"
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -101,11 +102,18 @@ std::string QuotedValue(std::string_view value)
 
 std::string ShowableText(std::string_view text)
 {
+    return ShowableText(text, std::string::npos, nullptr);
+}
+
+std::string ShowableText(std::string_view text, std::size_t limit, bool* cut)
+{
     std::string out;
-    out.reserve(text.size());
+    out.reserve(std::min(text.size(), limit));
     std::size_t at = 0;
     while (at < text.size()) {
         const std::size_t n = Utf8Length(text.substr(at));
+        if (out.size() + (n == 0 ? 4 : n) > limit)
+            break;
         if (n == 0) {
             AppendHexByte(out, static_cast<unsigned char>(text[at]));
             at += 1;
@@ -114,6 +122,8 @@ std::string ShowableText(std::string_view text)
             at += n;
         }
     }
+    if (cut)
+        *cut = at < text.size();
     return out;
 }
 

@@ -30,6 +30,11 @@ std::string ShownValue(std::string_view value);
 // and onto cairo pictures; text that is already UTF-8 comes back unchanged.
 std::string ShowableText(std::string_view text);
 
+// The same, at most `limit` bytes of it: cut before the first character or
+// escape that would pass the limit, never inside one. `cut`, when given,
+// tells whether anything was left out.
+std::string ShowableText(std::string_view text, std::size_t limit, bool* cut);
+
 // A number for a message or a label, by one rule: at most 6 significant
 // digits, in exponent form when it is very large or small ("1e+308",
 // "1e-300", "0.25", "1589.24"), "nan" and "inf" as such. Never hundreds of

@@ -76,6 +76,32 @@ TEST(CommonMessageText, ShowableTextKeepsUtf8AndEscapesEveryOtherByte)
     }
 }
 
+TEST(CommonMessageText, ShowableTextCutsBeforeACharacterOrEscapeThatWouldPassTheLimit)
+{
+    const struct {
+        std::string text;
+        std::size_t limit;
+        std::string shown;
+        bool cut;
+    } cases[] = {
+        {"abcdef", 6, "abcdef", false},
+        {"abcdefg", 6, "abcdef", true},
+        {"abcde\xC3\xA9", 6, "abcde", true},        // not inside the two bytes of e acute
+        {"abcd\xC3\xA9", 6, "abcd\xC3\xA9", false}, // nor cut when it fits
+        {"ab\xE9"
+         "cdef",
+         6, "ab\\xe9", true},        // an escape counts as its four characters
+        {"abc\xE9", 6, "abc", true}, // and is never split
+        {"", 0, "", false},
+        {"a", 0, "", true},
+    };
+    for (const auto& c : cases) {
+        bool cut = !c.cut;
+        EXPECT_EQ(ShowableText(c.text, c.limit, &cut), c.shown) << c.text;
+        EXPECT_EQ(cut, c.cut) << c.text;
+    }
+}
+
 TEST(CommonMessageText, CountedIsSingularForOneOnly)
 {
     EXPECT_EQ(Counted(0, "knot"), "0 knots");

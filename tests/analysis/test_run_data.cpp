@@ -331,6 +331,12 @@ TEST(RunData, StatsJsonTextIsCleanedAndBounded)
     EXPECT_EQ(p.speed, 0.0);
     EXPECT_EQ(p.started, " x");
     EXPECT_EQ(p.machine, "\xc3\xbf ");
+    // A character across the limit is left out whole, not split in two.
+    const std::string across = R"({"schema": 1, "runs": [{"frames_csv": "r.csv", "provenance": {)"
+                               R"("renderer": {"renderer": ")" +
+                               std::string(kProvenanceTextLimit - 1, 'r') + R"(\u017c tail"}}}]})";
+    const std::string renderer = StatsJsonRuns(across, "s.json").at("r.csv").renderer;
+    EXPECT_EQ(renderer, std::string(kProvenanceTextLimit - 1, 'r') + "...");
     EXPECT_TRUE(
         StatsJsonRuns(R"({"schema": 2, "runs": [{"frames_csv": "r.csv"}]})", "s.json").empty());
     EXPECT_TRUE(StatsJsonRuns("{\"schema\": 1, \"runs\": [", "s.json").empty());

@@ -20,14 +20,10 @@ using nlohmann::json;
 namespace {
 
 // Text from the JSON as one short line of valid UTF-8.
-std::string Clean(std::string text)
+std::string Clean(std::string_view text)
 {
     bool cut = false;
-    if (text.size() > kProvenanceTextLimit) {
-        text.resize(kProvenanceTextLimit);
-        cut = true;
-    }
-    std::string out = ShowableText(text);
+    std::string out = ShowableText(text, kProvenanceTextLimit, &cut);
     for (char& c : out)
         if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F)
             c = ' ';
