@@ -15,7 +15,7 @@
 # Builds qxcam, the simulated host, the reference parse (and the viewer for
 # --real) in Release in build/bench-analysis; the runs it writes go to
 # build/bench-analysis/runs.
-#   bench/analysis/report_speed.py    report of 1 M and 10 M frames (655 MB)
+#   bench/analysis/report_speed.py    report of 1 M and 10 M frames (730 MB)
 #                                     beside qxcam_csv_reference
 #                                     (bench/analysis/csv_reference.cpp):
 #                                     time, peak memory and the ratios
