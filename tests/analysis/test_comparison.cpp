@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 
+#include "analysis/descriptive.h"
 #include "analysis/holm.h"
 #include "analysis_fixtures.h"
 
@@ -205,6 +206,17 @@ TEST(Comparison, RunsNotLoopsAreTheUnitWhenThereAreRuns)
         a.push_back(sa / 10.0);
         b.push_back(sb / 10.0);
     }
+    // Between the runs: the variance of the runs' means less the share of
+    // the loops' own variance that is in a mean of 10 of them.
+    double squares = 0.0;
+    for (std::size_t r = 0; r < 2; ++r)
+        for (std::size_t l = 0; l < 10; ++l) {
+            squares += std::pow(std::log(base[r * 10 + l].overall) - a[r], 2.0) +
+                       std::pow(std::log(fresh[r * 10 + l].overall) - b[r], 2.0);
+        }
+    const double within = squares / 36.0; // 4 runs of 10 loops
+    EXPECT_NEAR(c.overall.spread.within, std::sqrt(within), 1e-12);
+    EXPECT_NEAR(c.overall.spread.between, std::sqrt(PooledVariance(a, b) - within / 10.0), 1e-12);
     const TTest t = WelchTest(a, b, 0.95);
     EXPECT_NEAR(std::log(c.overall.ratio), t.estimate, 1e-12);
     EXPECT_NEAR(std::log(c.overall.ci.lo), t.ci.lo, 1e-12);
@@ -423,6 +435,54 @@ TEST(Comparison, PairedWithOneRoundIsUnknown)
     EXPECT_GE(c.bins[1].needed, 2); // rounds
     EXPECT_EQ(c.overall.verdict, Verdict::Unknown);
     EXPECT_EQ(ExitStatus(c), 3);
+}
+
+TEST(Comparison, PairedRoundsNeededAreTheRunPairsTestWithItsDegreesAndAlpha)
+{
+    // One round of two run pairs, bin 1 6 % slower, give or take 3 % from
+    // one run pair to the other. R rounds give 2R run pairs and a test with
+    // 2R - 1 degrees of freedom, at alpha split over the five tests (four
+    // bins and the overall) and over the looks.
+    const PathBins bins = SquarePath().bins;
+    std::vector<LoopSample> base, fresh;
+    for (std::size_t run = 0; run < 2; ++run) {
+        const int r = static_cast<int>(run);
+        const auto b = Loops(
+            2, kBins, [r](int loop, int bin) { return Jitter(loop + 7 * r, bin); }, run);
+        const auto f = Loops(
+            2, kBins,
+            [r](int loop, int bin) {
+                return Jitter(loop + 7 * r + 3, bin) *
+                       (bin == 1 ? (r == 0 ? 1.03 : 1.0 / 1.03) * 1.06 : 1.0);
+            },
+            run);
+        base.insert(base.end(), b.begin(), b.end());
+        fresh.insert(fresh.end(), f.begin(), f.end());
+    }
+    const std::vector<LoopPair> pairs = PairRoundLoops(base, fresh);
+    std::vector<double> sums(2, 0.0);
+    for (const LoopPair& p : pairs)
+        sums[p.base->run] += std::log(BinValue(*p.fresh, 1) / BinValue(*p.base, 1)) / 2.0;
+    const double perPair = StandardDeviation(sums);
+    std::vector<long> needed;
+    for (int looks : {1, 4}) {
+        const Comparison c = ComparePairs(pairs, 1, bins, Settings(looks));
+        ASSERT_EQ(c.bins[1].verdict, Verdict::Unknown) << looks;
+        NeededPlan plan;
+        plan.estimate = Mean(sums);
+        plan.se = [perPair](long rounds) {
+            return perPair / std::sqrt(2.0 * static_cast<double>(rounds));
+        };
+        plan.df = [](long rounds) { return 2.0 * static_cast<double>(rounds) - 1.0; };
+        plan.current = 1;
+        plan.alpha = c.rule.alpha / (5.0 * looks);
+        plan.level = 1.0 - 0.05 / looks;
+        const long expected = UnitsNeeded(plan);
+        EXPECT_GT(expected, 1) << looks;
+        EXPECT_EQ(c.bins[1].needed, expected) << looks;
+        needed.push_back(c.bins[1].needed);
+    }
+    EXPECT_GT(needed[1], needed[0]); // more looks, each at a smaller alpha
 }
 
 } // namespace
