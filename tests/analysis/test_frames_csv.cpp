@@ -291,8 +291,12 @@ TEST(FramesCsv, TheFastReadingGivesWhatThePlainOneGives)
     std::string middle = "frame_ms,distance,x\n", last = "x,distance,frame_ms\n";
     std::vector<std::optional<double>> expected;
     std::size_t refused = 0;
-    for (int i = 0; i < 50000; ++i) {
-        const std::string text = NumberText(random);
+    // Digits of 2^64 + 1, which wrap to 1 in 64 bits, as an integer and with
+    // a point.
+    const std::vector<std::string> wrapping = {"18446744073709551617", "1844674407370955161.7",
+                                               "0.18446744073709551617"};
+    for (std::size_t i = 0; i < 50000 + wrapping.size(); ++i) {
+        const std::string text = i < wrapping.size() ? wrapping[i] : NumberText(random);
         const std::optional<double> plain = PlainAmount(text);
         if (!plain) {
             ++refused;
