@@ -34,6 +34,12 @@ TEST(PlaceSpans, FramesInARowWithOnePlaceMakeOneSpan)
     AppendUnplaced(many, 3);
     EXPECT_EQ(many.size(), 2u);
     EXPECT_EQ(FramesIn(many), 5'000'000'003ULL);
+    // A full span takes no more: they start the next.
+    PlaceSpans full;
+    AppendUnplaced(full, 4'294'967'295ULL);
+    AppendUnplaced(full, 3);
+    EXPECT_EQ(full.size(), 2u);
+    EXPECT_EQ(FramesIn(full), 4'294'967'298ULL);
 }
 
 TEST(PlaceSpans, TheFirstFramesUnplacedAnywhereInASpan)
