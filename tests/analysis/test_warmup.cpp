@@ -40,6 +40,14 @@ TEST(Warmup, AutoTakesTheStartUpToItsLastStutter)
     std::vector<double> slow(300, 100.0);
     slow[24] = 400.0;
     EXPECT_EQ(WarmupFrames(ParseWarmup("auto"), slow, FindStutters(slow), {}, "run"), 0u);
+    // A stutter at frame 16 ends at 2 s exactly, within them; one at 17 ends
+    // past.
+    for (const auto& [at, cut] : {std::pair<std::size_t, std::size_t>{16, 17}, {17, 0}}) {
+        std::vector<double> edge(300, 100.0);
+        edge[at] = 400.0;
+        EXPECT_EQ(WarmupFrames(ParseWarmup("auto"), edge, FindStutters(edge), {}, "run"), cut)
+            << at;
+    }
     // Never more than a tenth of the frames: 20 frames, the stutter at 5.
     std::vector<double> few(20, 10.0);
     few[5] = 80.0;
