@@ -71,6 +71,33 @@ TEST(Report, WarmupFramesAreLeftOutOfEveryFigure)
     EXPECT_EQ(r.bins[0].frames, 198u);
 }
 
+TEST(Report, EachRunsSummaryIsItsOwnAndTheOverallOfAll)
+{
+    // Run 0 has 2 loops and a stutter, run 1 3 loops and two, each of
+    // 10 frames a segment.
+    const FlightPath path = SquarePath();
+    const WarmupRule rule = ParseWarmup("none");
+    RunSet set;
+    for (int run = 0; run < 2; ++run) {
+        set.runs.push_back(SquareRun(2 + run, 10, [run](int loop, int bin, int k) {
+            return k == 4 && bin == 1 && loop <= run ? 90.0 : 10.0;
+        }));
+    }
+    for (std::size_t r = 0; r < 2; ++r) {
+        set.analysed.push_back(AnalyseRun(set.runs[r], path, rule));
+        const std::vector<LoopSample> loops = SampleLoops(set.analysed.back(), path.bins, r);
+        set.loops.insert(set.loops.end(), loops.begin(), loops.end());
+    }
+    const Report r = BuildReport(set, path, rule);
+    ASSERT_EQ(r.runs.size(), 2u);
+    EXPECT_EQ(r.runs[0].summary.frames, 80u);
+    EXPECT_EQ(r.runs[0].summary.stutters, 1u);
+    EXPECT_EQ(r.runs[1].summary.frames, 120u);
+    EXPECT_EQ(r.runs[1].summary.stutters, 2u);
+    EXPECT_EQ(r.summary.frames, 200u);
+    EXPECT_EQ(r.summary.stutters, 3u);
+}
+
 // Bit for bit, NaN and the sign of 0 included.
 void ExpectSame(double a, double b, const char* what)
 {
