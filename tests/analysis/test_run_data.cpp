@@ -298,16 +298,26 @@ TEST(RunData, OnlyWhatCanBeAStatsJsonIsRead)
     big.insert(big.size() - 1, ", \"pad\": \"" + std::string(kMaxStatsJsonBytes, 'x') + "\"");
     big.replace(big.find("a.csv"), 5, "b.csv");
     folder.Write("big.json", big);
+    // One of exactly the largest size is still read.
+    folder.Write("c.csv", kKernelCsv);
+    std::string largest = stats;
+    largest.replace(largest.find("a.csv"), 5, "c.csv");
+    const std::string pad = ", \"pad\": \"";
+    const std::size_t xs = kMaxStatsJsonBytes - largest.size() - pad.size() - 1;
+    largest.insert(largest.size() - 1, pad + std::string(xs, 'x') + "\"");
+    ASSERT_EQ(largest.size(), kMaxStatsJsonBytes);
+    folder.Write("largest.json", largest);
     const std::string late = "[" + std::string(kStatsJsonHead, ' ') + "]";
     folder.Write("late.json", "{\"pad\": \"" + std::string(kStatsJsonHead, ' ') + "\", " +
                                   stats.substr(stats.find("\"schema\"")));
     folder.Write("list.json", late);
     ProvenanceFinder finder;
     const std::vector<RunData> runs = ListRuns({folder.Path("")}, finder);
-    ASSERT_EQ(runs.size(), 2u);
+    ASSERT_EQ(runs.size(), 3u);
     EXPECT_TRUE(runs[0].provenance.known);
     EXPECT_EQ(runs[0].provenance.statsJson, folder.Path("z.json"));
     EXPECT_FALSE(runs[1].provenance.known) << "big.json is too large to be read";
+    EXPECT_EQ(runs[2].provenance.statsJson, folder.Path("largest.json"));
     EXPECT_TRUE(MayBeStatsJson(stats));
     EXPECT_FALSE(MayBeStatsJson(late));
     EXPECT_FALSE(MayBeStatsJson(std::string(kStatsJsonHead, ' ') + stats));
