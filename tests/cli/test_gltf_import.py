@@ -420,14 +420,25 @@ class GltfSamplerTests(GltfImportCase):
         a.doc["nodes"] = [{"camera": 0}]
         a.animate(0, "translation", [0, 1, 3], [(0, 0, 0), (4, 0, 0), (10, 0, 0)])
         asset = a.write(self.path("straight.glb"))
-        for extra, xs in [(["--every", "3"], [0, 3, 6, 9, 10]),
-                          (["--every", "2.5"], [0, 2.5, 5, 7.5, 10]),
-                          (["--every", "10"], [0, 10]),
-                          (["--knots", "4"], [0, 10 / 3, 20 / 3, 10]),
-                          (["--knots", "1"], [0])]:
+        # To 1.1 and 0.3, which 32-bit floats hold a little above: a spread
+        # knot at 1.1 or 0.3 is the end, not a second knot beside it.
+        short = {}
+        for end in (1.1, 0.3):
+            b = Asset()
+            b.doc["cameras"], b.doc["nodes"] = a.doc["cameras"], [{"camera": 0}]
+            b.animate(0, "translation", [0, 1], [(0, 0, 0), (end, 0, 0)])
+            short[end] = b.write(self.path(f"to{end}.glb"))
+        for path, extra, xs in [(asset, ["--every", "3"], [0, 3, 6, 9, 10]),
+                                (asset, ["--every", "2.5"], [0, 2.5, 5, 7.5, 10]),
+                                (asset, ["--every", "10"], [0, 10]),
+                                (asset, ["--every", "20"], [0, 10]),
+                                (asset, ["--knots", "4"], [0, 10 / 3, 20 / 3, 10]),
+                                (asset, ["--knots", "1"], [0]),
+                                (short[1.1], ["--every", "0.1"], [k / 10 for k in range(12)]),
+                                (short[0.3], ["--every", "0.1"], [0, 0.1, 0.2, 0.3])]:
             for curve in ([], ["--open"]):
-                with self.subTest(" ".join(extra + curve)):
-                    knots, _ = self.imported(asset, *extra, *curve)
+                with self.subTest(os.path.basename(path) + " " + " ".join(extra + curve)):
+                    knots, _ = self.imported(path, *extra, *curve)
                     self.assertKnotsNear(knots[:-1], [((x, 0, 0), (0, 0, 1)) for x in xs])
 
 

@@ -549,7 +549,11 @@ class CameraReader {
             *origin = fmt::format("{}, {} spread evenly along its path of {:.6g}", NodeLabel(node_),
                                   Counted(static_cast<std::uint64_t>(n), "knot"), length);
         } else {
-            const double count = std::ceil(length / *options_.every - 1e-9);
+            // A knot within rounding of the end (the 32-bit keys seldom give
+            // a length that DIST divides exactly) is the end itself, and is
+            // placed once.
+            const double end = length - 1e-6 * std::max(1.0, length);
+            const double count = std::max(1.0, std::ceil(end / *options_.every));
             if (count + (loop ? 0 : 1) > static_cast<double>(most))
                 Fail(fmt::format("--every {}: a path of {:.6g} would take {} knots; the "
                                  "camera's curve holds at most {} and the closing copy",
