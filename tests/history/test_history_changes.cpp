@@ -148,6 +148,26 @@ TEST(HistoryChanges, AStepOfTheWholeFlightMovesEveryPart)
     }
 }
 
+TEST(HistoryChanges, APartsLaterChangesAreNoSurerThanItsFirstTest)
+{
+    // Segment 3 steps up at commit 10 and back at 20: the part's first test
+    // splits it once, doubtfully, and the split of the piece left is far
+    // surer on its own; yet no change of the part is surer than the part's
+    // adjusted p, the test that let it be split at all.
+    HistoryModel model;
+    model.runsPerCommit = 3;
+    model.steps.push_back({10, 3, 1.10});
+    model.steps.push_back({20, 3, 1.0 / 1.10});
+    const HistoryChanges h = Changes(SimulateHistory(model, kSegments));
+    const SegmentHistory& part = h.series[0].parts[4];
+    ASSERT_EQ(part.segment, 3);
+    ASSERT_EQ(part.changes.size(), 2u);
+    EXPECT_EQ(part.changes[0].point, 10u);
+    EXPECT_EQ(part.changes[1].point, 20u);
+    for (const LevelChange& c : part.changes)
+        EXPECT_GE(c.p, part.adjustedP) << c.point;
+}
+
 TEST(HistoryChanges, EachMachineIsASeriesOfItsOwn)
 {
     HistoryModel fast, slowed;
