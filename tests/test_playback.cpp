@@ -591,8 +591,9 @@ TEST_F(CameraTest, EveryFrameFollowsEveryChangeOfThePath)
 TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
 {
     ASSERT_EQ(quorFlyCam_StartRecording(), S_OK);
+    // A zigzag on the ground, whose turns bank the keys.
     for (int i = 0; i < 1100; ++i)
-        AddKnot(static_cast<float>(i), static_cast<float>(i % 7), 0, 1, 0, 0);
+        AddKnot(static_cast<float>(i), 0, static_cast<float>(i % 7), 1, 0, 0);
     ASSERT_EQ(quorFlyCam_StopRecording(1), S_OK);
     ASSERT_EQ(splinePointCount, SPLINE_MAX_POINTS);
     ASSERT_EQ(quorFlyCam_Play(), S_OK);
@@ -617,4 +618,14 @@ TEST_F(CameraTest, SegmentsPastTheCurveTableAreFlownKnotToKnot)
         // computed, with the same bits.
         ExpectTheFrameOfThePathAsItStands(cam, true);
     }
+    // A bank change on a segment past the table: the next frame, on the
+    // same segment, slerps the new keys.
+    FlyCam_SetSegment(cam, 1050);
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    ASSERT_EQ(quorFlyCam_Pause(), S_OK);
+    ASSERT_EQ(quorFlyCam_SetBank(0.7f), S_OK);
+    ASSERT_EQ(quorFlyCam_Play(), S_OK);
+    ASSERT_EQ(quorFlyCam_Update(0.1f, &view), S_OK);
+    ASSERT_EQ(cam->currentKnot, 1050);
+    ExpectTheFrameOfThePathAsItStands(cam, true);
 }
