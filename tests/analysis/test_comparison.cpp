@@ -276,6 +276,41 @@ TEST(Comparison, ABaseOfZeroIsDecidedInMilliseconds)
     EXPECT_EQ(ExitStatus(c), 1);
 }
 
+TEST(Comparison, RunsNeededASideAreWelchsTestOfTheRunsAtAlphaSplitOverTheTests)
+{
+    // Two runs a side, 4 % apart, NEW 7 % slower: n runs a side would give
+    // the difference of the mean logs a variance of (va + vb) / n, with
+    // Welch's degrees of freedom, at alpha over the five tests.
+    const PathBins bins = SquarePath().bins;
+    const auto base = Runs({1.00, 1.04}, 3, kBins);
+    const auto fresh = Runs({1.07, 1.11}, 3, kBins, 1.0, 3);
+    const Comparison c = CompareLoops(base, fresh, bins, Settings());
+    ASSERT_EQ(c.overall.unit, Unit::Runs);
+    ASSERT_EQ(c.overall.verdict, Verdict::Unknown);
+    std::vector<double> a, b;
+    for (std::size_t r = 0; r < 2; ++r) {
+        double sa = 0.0, sb = 0.0;
+        for (std::size_t l = 0; l < 3; ++l) {
+            sa += std::log(base[r * 3 + l].overall) / 3.0;
+            sb += std::log(fresh[r * 3 + l].overall) / 3.0;
+        }
+        a.push_back(sa);
+        b.push_back(sb);
+    }
+    const double va = Variance(a), vb = Variance(b);
+    NeededPlan plan;
+    plan.estimate = Mean(b) - Mean(a);
+    plan.se = [=](long n) { return std::sqrt((va + vb) / static_cast<double>(n)); };
+    plan.df = [=](long n) {
+        return (va + vb) * (va + vb) * (static_cast<double>(n) - 1.0) / (va * va + vb * vb);
+    };
+    plan.current = 2;
+    plan.alpha = c.rule.alpha / 5.0;
+    const long expected = UnitsNeeded(plan);
+    EXPECT_GT(expected, 2);
+    EXPECT_EQ(c.overall.needed, expected);
+}
+
 TEST(Comparison, LooksSplitAlphaAndTheInterval)
 {
     const PathBins bins = SquarePath().bins;
