@@ -294,17 +294,19 @@ TEST(RunData, OnlyWhatCanBeAStatsJsonIsRead)
     folder.Write("b.csv", kKernelCsv);
     const std::string stats = StatsJson("a.csv", "square.quorFlyCam", IdentityOf(bytes));
     folder.Write("z.json", stats);
-    std::string big = stats;
-    big.insert(big.size() - 1, ", \"pad\": \"" + std::string(kMaxStatsJsonBytes, 'x') + "\"");
-    big.replace(big.find("a.csv"), 5, "b.csv");
-    folder.Write("big.json", big);
-    // One of exactly the largest size is still read.
+    // Padded to `size` bytes, naming `csv`.
+    const auto padded = [&](const char* csv, std::size_t size) {
+        std::string json = stats;
+        json.replace(json.find("a.csv"), 5, csv);
+        const std::string pad = ", \"pad\": \"";
+        json.insert(json.size() - 1,
+                    pad + std::string(size - json.size() - pad.size() - 1, 'x') + "\"");
+        return json;
+    };
+    // One byte over the largest size is not read; one of exactly that size is.
+    folder.Write("big.json", padded("b.csv", kMaxStatsJsonBytes + 1));
     folder.Write("c.csv", kKernelCsv);
-    std::string largest = stats;
-    largest.replace(largest.find("a.csv"), 5, "c.csv");
-    const std::string pad = ", \"pad\": \"";
-    const std::size_t xs = kMaxStatsJsonBytes - largest.size() - pad.size() - 1;
-    largest.insert(largest.size() - 1, pad + std::string(xs, 'x') + "\"");
+    const std::string largest = padded("c.csv", kMaxStatsJsonBytes);
     ASSERT_EQ(largest.size(), kMaxStatsJsonBytes);
     folder.Write("largest.json", largest);
     const std::string late = "[" + std::string(kStatsJsonHead, ' ') + "]";
