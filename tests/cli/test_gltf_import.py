@@ -137,7 +137,7 @@ RIG_STEP_POSITION_AT_1S = (4, 2, 0)
 KNOT_TOL = 1e-5
 
 
-# glTF's samplers, as its specification writes them, for expected values
+# glTF's samplers, as the glTF format defines them, for expected values
 # worked out apart from the tool: times and values as the asset stores them
 # (32-bit floats), the arithmetic in double.
 def quat_normalized(q):
