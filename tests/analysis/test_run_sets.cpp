@@ -37,7 +37,6 @@ TEST(RunSets, WhenARunStartedByItsProvenance)
     }
 }
 
-
 // A run over the square of `loops` loops at 10 frames a segment, each frame
 // time drawn from `seed`, as a viewer writes it.
 std::string RunCsv(int loops, unsigned seed)

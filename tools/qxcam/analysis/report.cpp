@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <utility>
 
 #include <boost/math/distributions/students_t.hpp>
 
@@ -44,9 +43,11 @@ struct Stretch {
     std::uint32_t frames;
 };
 
-// The report's figures; `inPlace` reorders each run's frame times instead
-// of copying them for the summaries.
-Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup, bool inPlace)
+// The report's figures. Given `inPlace`, each analysed run's frame times
+// (inPlace[r], the same array as its own) are reordered for the summaries
+// instead of copied.
+Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup,
+             const std::vector<double*>* inPlace)
 {
     Report report;
     report.warmup = warmup;
@@ -128,27 +129,27 @@ Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup
     std::size_t stutters = 0;
     for (std::size_t n : ownStutters)
         stutters += n;
-    const auto runFrames = [&](std::size_t r) {
+    const auto kept = [&](std::size_t r) {
         const AnalysedRun& a = set.analysed[r];
-        // Written through only in place, where the caller handed the runs
-        // over.
-        double* ms = const_cast<double*>(a.data->columns.frameMs.data());
-        return std::make_pair(ms + a.warmup, a.data->columns.frameMs.size() - a.warmup);
+        return a.data->columns.frameMs.size() - a.warmup;
     };
     if (inPlace && set.analysed.size() == 1) {
-        const auto [ms, n] = runFrames(0);
-        report.summary = SummarizeFrames(ms, n, stutters);
+        report.summary = SummarizeFrames((*inPlace)[0] + set.analysed[0].warmup, kept(0), stutters);
     } else {
         std::vector<double> buffer;
-        std::size_t kept = 0;
+        std::size_t total = 0;
         for (std::size_t r = 0; r < set.analysed.size(); ++r)
-            kept += runFrames(r).second;
-        buffer.reserve(kept);
+            total += kept(r);
+        buffer.reserve(total);
         for (std::size_t r = 0; r < set.analysed.size(); ++r) {
-            auto [ms, n] = runFrames(r);
-            const std::size_t from = buffer.size();
-            if (!inPlace) {
-                buffer.insert(buffer.end(), ms, ms + n);
+            const AnalysedRun& a = set.analysed[r];
+            const std::size_t from = buffer.size(), n = kept(r);
+            double* ms = nullptr;
+            if (inPlace) {
+                ms = (*inPlace)[r] + a.warmup;
+            } else {
+                const double* own = a.data->columns.frameMs.data() + a.warmup;
+                buffer.insert(buffer.end(), own, own + n);
                 ms = buffer.data() + from;
             }
             if (set.analysed.size() > 1)
@@ -168,10 +169,17 @@ Report Build(const RunSet& set, const FlightPath& path, const WarmupRule& warmup
 
 Report BuildReport(const RunSet& set, const FlightPath& path, const WarmupRule& warmup)
 {
-    return Build(set, path, warmup, false);
+    return Build(set, path, warmup, nullptr);
 }
 
 Report BuildReportInPlace(RunSet& set, const FlightPath& path, const WarmupRule& warmup)
 {
-    return Build(set, path, warmup, true);
+    // Each analysed run points into set.runs, which the caller hands over.
+    std::vector<double*> frames;
+    frames.reserve(set.analysed.size());
+    for (const AnalysedRun& a : set.analysed) {
+        RunData& run = set.runs[static_cast<std::size_t>(a.data - set.runs.data())];
+        frames.push_back(run.columns.frameMs.data());
+    }
+    return Build(set, path, warmup, &frames);
 }

@@ -71,13 +71,11 @@ std::size_t AutoWindow(const std::vector<double>& frameMs)
     return most;
 }
 
-// The rule of warmup.h; `firstAtLoop(N)` is the first frame whose loop is
-// known and N or more (the frame count when there is none), and is only
-// asked for when `loopsKnown`.
-template <typename FirstAtLoop>
-std::size_t Cut(const WarmupRule& rule, const std::vector<double>& frameMs,
-                const std::vector<char>& stutters, bool loopsKnown, const FirstAtLoop& firstAtLoop,
-                const std::string& shown)
+} // namespace
+
+std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
+                         const std::vector<char>& stutters, const PlaceSpans& spans, bool placed,
+                         const std::string& shown)
 {
     const std::size_t n = frameMs.size();
     std::size_t cut = 0;
@@ -98,52 +96,22 @@ std::size_t Cut(const WarmupRule& rule, const std::vector<double>& frameMs,
         break;
     }
     case WarmupRule::Kind::Loops:
-        if (!loopsKnown)
+        if (!placed)
             FailFile(shown, "--warmup " + ShownValue(rule.text) +
                                 ": the frames' loops are unknown (the run has no distances)");
-        cut = firstAtLoop(rule.amount);
+        // Up to the first frame whose loop is known and N or more.
+        for (const PlaceSpan& span : spans) {
+            if (span.loop >= 0 && span.loop >= rule.amount)
+                break;
+            cut += span.frames;
+        }
+        cut = std::min(cut, n);
         break;
     }
     if (cut >= n)
         FailFile(shown, fmt::format("--warmup {} leaves out all {}", ShownValue(rule.text),
                                     Counted(n, "frame")));
     return cut;
-}
-
-} // namespace
-
-std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
-                         const std::vector<char>& stutters, const std::vector<int>& loop,
-                         const std::string& shown)
-{
-    const std::size_t n = frameMs.size();
-    return Cut(
-        rule, frameMs, stutters, !loop.empty(),
-        [&](double loops) {
-            std::size_t cut = 0;
-            while (cut < n && (loop[cut] < 0 || loop[cut] < loops))
-                ++cut;
-            return cut;
-        },
-        shown);
-}
-
-std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
-                         const std::vector<char>& stutters, const PlaceSpans& spans, bool placed,
-                         const std::string& shown)
-{
-    return Cut(
-        rule, frameMs, stutters, placed,
-        [&](double loops) {
-            std::size_t cut = 0;
-            for (const PlaceSpan& s : spans) {
-                if (s.loop >= 0 && s.loop >= loops)
-                    break;
-                cut += s.frames;
-            }
-            return std::min(cut, frameMs.size());
-        },
-        shown);
 }
 
 std::size_t WarmupStutterFrames(const WarmupRule& rule, const std::vector<double>& frameMs)

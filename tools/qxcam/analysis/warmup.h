@@ -34,16 +34,10 @@ struct WarmupRule {
 // Throws ToolError("--warmup TEXT: ...") for anything else.
 WarmupRule ParseWarmup(const std::string& text);
 
-// How many frames at the start the rule leaves out. `loop` holds each
-// frame's loop (-1 where unknown) or is empty; Nloops needs it and throws
-// ToolError naming `shown` without it. A rule that would leave out every
-// frame throws too.
-std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
-                         const std::vector<char>& stutters, const std::vector<int>& loop,
-                         const std::string& shown);
-
-// The same with the frames' loops as spans; `placed` is false when the run
-// has no distances (its spans, if any, then say nothing).
+// How many frames at the start the rule leaves out. `spans` hold the
+// frames' loops; `placed` is false when the run has no distances (its
+// spans, if any, then say nothing), and Nloops then throws ToolError naming
+// `shown`. A rule that would leave out every frame throws too.
 std::size_t WarmupFrames(const WarmupRule& rule, const std::vector<double>& frameMs,
                          const std::vector<char>& stutters, const PlaceSpans& spans, bool placed,
                          const std::string& shown);
